@@ -1,0 +1,56 @@
+#include "db/FbApi.h"
+
+#include <iberror.h>
+
+#include "db/DbError.h"
+#include "db/FirebirdEnvironment.h"
+
+namespace qb::db::detail {
+
+Firebird::IMaster* Master() {
+    static Firebird::IMaster* master = [] {
+        PrepareFirebirdEnvironment();
+        return Firebird::fb_get_master_interface();
+    }();
+    return master;
+}
+
+Firebird::IUtil* Util() { return Master()->getUtilInterface(); }
+
+Status::Status() : status_(Master()->getStatus()), wrapper_(status_) {}
+
+Status::~Status() { status_->dispose(); }
+
+std::string FormatStatus(Firebird::IStatus* status) {
+    char buf[2048];
+    Util()->formatStatus(buf, sizeof buf, status);
+    std::string text(buf);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+namespace {
+bool isLockConflict(const intptr_t* errors) {
+    for (const intptr_t* p = errors; *p != isc_arg_end; p += 2) {
+        if (*p == isc_arg_gds) {
+            intptr_t code = p[1];
+            if (code == isc_deadlock || code == isc_update_conflict || code == isc_concurrent_transaction ||
+                code == isc_lock_conflict)
+                return true;
+        } else if (*p == isc_arg_cstring) {
+            p += 1;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+void Status::Check() {
+    if (!(wrapper_.getState() & Firebird::IStatus::STATE_ERRORS)) return;
+    std::string text = FormatStatus(&wrapper_);
+    bool conflict = isLockConflict(wrapper_.getErrors());
+    wrapper_.init();
+    throw DbError(text, conflict);
+}
+
+}  // namespace qb::db::detail

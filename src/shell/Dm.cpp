@@ -1,0 +1,54 @@
+#include "shell/Dm.h"
+
+#include "db/DbError.h"
+#include "db/Statement.h"
+#include "store/Store.h"
+#include "text/Cp1251.h"
+
+namespace qb {
+
+Tdm::Tdm(const std::string& optionsPath) : Settings(optionsPath) {}
+
+void Tdm::Connect() { db.Open(StoreSettings::Load(Settings.Path()).ConnectionParams()); }
+
+void Tdm::OpenStore(const NoticeCallback& notice) {
+    Connect();
+    UpgradeStore(db, notice);
+}
+
+namespace {
+
+template <typename Step>
+void ignoringErrors(Step step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+void UpgradeStore(db::Connection& connection, const NoticeCallback& notice) {
+    db::Transaction tr(connection);
+    tr.Start();
+    ignoringErrors([&] {
+        db::Statement q(tr,
+                        "select rdb$field_name from rdb$relation_fields where RDB$RELATION_NAME = 'ZOLT$FILTERS' "
+                        "and rdb$field_name='BOX_ID'");
+        q.Execute();
+        if (!q.Eof()) return;
+        q.Close();
+        db::ExecuteImmediate(tr, "ALTER TABLE ZOLT$FILTERS ADD BOX_ID DM_ID");
+        if (notice) notice(W("Обновление"), W("Обновление структуры, фильтры сообщений нужно перенастроить"));
+    });
+    ignoringErrors([&] {
+        db::ExecuteImmediate(tr,
+                             "execute block as begin if ( (select rdb$field_name from rdb$relation_fields where "
+                             "RDB$RELATION_NAME = 'ZOLT$BOXES' and rdb$field_name='SIGNATURE') is null) then execute "
+                             "statement 'ALTER TABLE ZOLT$BOXES ADD SIGNATURE DM_TEXT;'; end;");
+    });
+    ignoringErrors([&] { db::ExecuteImmediate(tr, store::MessagesViewSql()); });
+    tr.Commit();
+}
+
+}  // namespace qb

@@ -1,0 +1,43 @@
+#include "store/Store.h"
+
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "store/SchemaScript.h"
+#include "text/Cp1251.h"
+
+namespace qb::store {
+
+void CreateStore(const db::ConnectionParams& params) {
+    db::Connection connection;
+    connection.Create(params);
+    // DDL must be committed before later statements can use what it created.
+    for (const auto& statement : SplitSchemaScript(SchemaScriptText())) {
+        db::Transaction tr(connection);
+        db::ExecuteImmediate(tr, Utf8ToCp1251(statement));
+        tr.Commit();
+    }
+}
+
+std::string MessagesViewSql() {
+    static const char* const lines[] = {
+        "CREATE OR ALTER VIEW VW_ZOLT$MESSAGES(",
+        "ID,", "USER_ID,", "FOLDER_ID,", "STATUS,", "FROMEMAIL,", "TOEMAIL,", "SUBJ,", "RECVDT,", "CREATEDT,",
+        "MSGSIZE,", "MSGBODY,", "LINES,", "INSERTDT,", "MSGID,", "MSGUIDL,", "BOX_ID,", "ATTCHS,",
+        "READFLAG) ",
+        "AS ",
+        "select ",
+        "id,", "user_id,", "folder_id,", "status,", "fromemail,", "toemail,", "subj,", "recvdt,", "createdt,",
+        "msgsize,", "msgbody,", "lines,", "insertdt,", "msgid,", "msguidl,", "box_id,",
+        "iif(coalesce((select count(*) from zolt$attchs a where a.message_id = m.id),0)>0,1,0),",
+        "readflag ",
+        "from zolt$messages m;",
+    };
+    std::string sql;
+    for (const char* line : lines) {
+        if (!sql.empty()) sql += "\r\n";
+        sql += line;
+    }
+    return sql;
+}
+
+}  // namespace qb::store

@@ -1,0 +1,55 @@
+#include "support/TestStore.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "db/FirebirdEnvironment.h"
+#include "store/Store.h"
+
+namespace fs = std::filesystem;
+
+namespace qb::test {
+
+std::string TestRoot() {
+    static const std::string root = [] {
+        const char* env = std::getenv("QB_TEST_ROOT");
+        std::string r = env && *env ? env : "/tmp/quillbay-tests";
+        fs::create_directories(r);
+        // Every test process shares one Firebird root and lock folder, so two of them
+        // can open one store.
+        db::SetFirebirdRoot(r + "/firebird");
+        return r;
+    }();
+    return root;
+}
+
+std::string NewTempFolder(const std::string& prefix) {
+    static std::atomic<int> counter{0};
+    fs::path p = fs::path(TestRoot()) / "tmp" /
+                 (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+db::ConnectionParams NewStoreParams() {
+    db::ConnectionParams p;
+    p.database = NewTempFolder("store") + "/ZOLT.FDB";
+    p.user = "sysdba";
+    p.password = "plumtree7";
+    return p;
+}
+
+void StoreTest::SetUp() {
+    params = NewStoreParams();
+    store::CreateStore(params);
+    db.Open(params);
+}
+
+// Make sure the Firebird root is chosen before any test touches Firebird.
+static const bool g_rootChosen = (TestRoot(), true);
+
+}  // namespace qb::test

@@ -1,0 +1,28 @@
+#pragma once
+// A fresh store made from the schema for each test, in the test root's stores/ folder.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/Connection.h"
+#include "db/Transaction.h"
+
+namespace qb::test {
+
+// QB_TEST_ROOT (set by CTest) or a folder under /tmp; created on demand.
+std::string TestRoot();
+// A new empty folder under the test root.
+std::string NewTempFolder(const std::string& prefix);
+// Connection parameters for a new store file (not created yet) under the test root.
+db::ConnectionParams NewStoreParams();
+
+// Creates a new store and connects to it.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    db::ConnectionParams params;
+    db::Connection db;
+};
+
+}  // namespace qb::test
