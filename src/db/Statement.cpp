@@ -146,15 +146,16 @@ void Statement::prepareOutput() {
 void Statement::setParam(std::string_view name, std::variant<std::monostate, int64_t, double, std::string> value,
                          bool isDate) {
     std::string key = upper(name);
-    bool found = false;
+    Param* last = nullptr;
     for (auto& p : params_) {
         if (p.name != key) continue;
-        p.value = value;
+        if (last) last->value = value;  // a name used twice gets a copy; the last use takes the value
         p.isDate = isDate;
         p.bound = true;
-        found = true;
+        last = &p;
     }
-    if (!found) throw DbError("Parameter " + key + " not found");
+    if (!last) throw DbError("Parameter " + key + " not found");
+    last->value = std::move(value);
 }
 
 Statement& Statement::SetInt(std::string_view name, int64_t value) {
@@ -167,6 +168,10 @@ Statement& Statement::SetFloat(std::string_view name, double value) {
 }
 Statement& Statement::SetText(std::string_view name, std::string_view value) {
     setParam(name, std::string(value), false);
+    return *this;
+}
+Statement& Statement::TakeText(std::string_view name, std::string&& value) {
+    setParam(name, std::move(value), false);
     return *this;
 }
 Statement& Statement::SetDateTime(std::string_view name, TDateTime value) {
@@ -234,9 +239,12 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
         }
         *nullFlag = 0;
         if (isBlob[i]) {
-            std::string bytes = std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
-                                : std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v))
-                                                                     : formatNumber(std::get<double>(v));
+            // A text blob may be tens of megabytes: write it from the parameter, uncopied.
+            std::string number;
+            if (!std::holds_alternative<std::string>(v))
+                number = std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v))
+                                                            : formatNumber(std::get<double>(v));
+            const std::string& bytes = std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : number;
             ISC_QUAD id;
             Firebird::IBlob* blob = tr_->Db().Handle()->createBlob(&st, tr_->Handle(), &id, 0, nullptr);
             st.Check();

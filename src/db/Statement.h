@@ -60,6 +60,8 @@ public:
     Statement& SetInt(std::string_view name, int64_t value);
     Statement& SetFloat(std::string_view name, double value);
     Statement& SetText(std::string_view name, std::string_view value);  // also for blob parameters
+    // Like SetText, but takes the string over instead of copying it (large blobs).
+    Statement& TakeText(std::string_view name, std::string&& value);
     Statement& SetDateTime(std::string_view name, TDateTime value);
     Statement& SetNull(std::string_view name);
     bool HasParam(std::string_view name) const;
