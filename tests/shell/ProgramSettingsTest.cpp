@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/IniFile.h"
+#include "shell/ProgramSettings.h"
+#include "shell/StoreSettings.h"
+#include "support/TestStore.h"
+
+namespace qb {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ProgramSettings, MissingFileGivesDefaults) {
+    TProgramSettings s(test::NewTempFolder("opts") + "/options.ini");
+    s.Load();
+    EXPECT_FALSE(s.AlwaysShowIcon);
+    EXPECT_FALSE(s.MinimizeToTray);
+    EXPECT_FALSE(s.MinimizeOnClose);
+    EXPECT_FALSE(s.FewCopyesOfProgram);
+    EXPECT_TRUE(s.AutoChekMails);
+    EXPECT_TRUE(s.AutoCheckMinutes);
+    EXPECT_EQ(s.AutoCheckInterval, 3);
+    EXPECT_FALSE(s.AutoConvert);
+    EXPECT_FALSE(s.AnimateMails);
+    EXPECT_EQ(s.ConverterPath, "C:\\Norvanta\\Tarvix\\TarvixNew.exe");
+    EXPECT_EQ(s.ConverterParams, "c");
+}
+
+TEST(ProgramSettings, SaveWritesEveryOptionInOrderAndLoadReadsItBack) {
+    std::string path = test::NewTempFolder("opts") + "/options.ini";
+    TProgramSettings s(path);
+    s.Load();
+    s.MinimizeOnClose = true;
+    s.AutoCheckInterval = 15;
+    s.AutoCheckMinutes = false;
+    s.ConverterPath = "/opt/conv";
+    s.Save();
+    EXPECT_EQ(slurp(path),
+              "[Icon]\r\nAlwaysShowIcon=0\r\nMinimizeToTray=0\r\nMinimizeOnClose=1\r\n\r\n"
+              "[Program]\r\nFewCopyesOfProgram=0\r\nAutoChekMails=1\r\nAutoCheckMinutes=0\r\nAutoCheckInterval=15\r\n"
+              "AutoConvert=0\r\nAnimateMails=0\r\nConverterPath=/opt/conv\r\nConverterParams=c\r\n");
+    TProgramSettings again(path);
+    again.Load();
+    EXPECT_TRUE(again.MinimizeOnClose);
+    EXPECT_FALSE(again.AutoCheckMinutes);
+    EXPECT_EQ(again.AutoCheckInterval, 15);
+    EXPECT_EQ(again.ConverterPath, "/opt/conv");
+}
+
+TEST(ProgramSettings, MalformedFileFallsBackPerValueAndKeepsOtherLines) {
+    std::string path = test::NewTempFolder("opts") + "/options.ini";
+    spit(path,
+         "garbage line without equals\n[icon]\n  alwaysshowicon = 7 \nMinimizeToTray=yes\n[Program]\n"
+         "AutoCheckInterval=abc\nAutoChekMails=0\n[Store]\nDatabase=/srv/store.fdb\n");
+    TProgramSettings s(path);
+    s.Load();
+    EXPECT_TRUE(s.AlwaysShowIcon);      // any non-zero integer
+    EXPECT_FALSE(s.MinimizeToTray);     // unreadable: the default
+    EXPECT_EQ(s.AutoCheckInterval, 3);  // unreadable: the default
+    EXPECT_FALSE(s.AutoChekMails);
+    s.Save();
+    std::string text = slurp(path);
+    EXPECT_NE(text.find("garbage line without equals"), std::string::npos);
+    EXPECT_NE(text.find("Database=/srv/store.fdb"), std::string::npos);
+    EXPECT_EQ(StoreSettings::Load(path).Database, "/srv/store.fdb");
+}
+
+TEST(StoreSettings, DefaultsAndPathRules) {
+    StoreSettings s = StoreSettings::Load(test::NewTempFolder("opts") + "/options.ini");
+    EXPECT_EQ(s.User, "sysdba");
+    EXPECT_EQ(s.Password, "plumtree7");
+    auto p = s.ConnectionParams();
+    EXPECT_EQ(p.database.substr(p.database.size() - 12), "/db/ZOLT.FDB");
+    EXPECT_EQ(p.database[0], '/');
+    s.Database = "mailhost:/srv/ZOLT.FDB";
+    EXPECT_EQ(s.ConnectionParams().database, "mailhost:/srv/ZOLT.FDB");
+    s.Database = "/abs/ZOLT.FDB";
+    EXPECT_EQ(s.ConnectionParams().database, "/abs/ZOLT.FDB");
+}
+
+TEST(ProgramSettings, RunConverterStartsAnExistingProgramOnly) {
+    std::string dir = test::NewTempFolder("conv");
+    std::string script = dir + "/conv.sh";
+    spit(script, "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/ran\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    TProgramSettings s(dir + "/options.ini");
+    s.AutoConvert = true;
+    s.ConverterPath = dir + "/missing";
+    s.RunConverter();  // nothing, no error
+    s.ConverterPath = script;
+    s.ConverterParams = "c";
+    s.RunConverter();
+    for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/ran"); ++i) usleep(10000);
+    EXPECT_EQ(slurp(dir + "/ran"), "c\n");
+}
+
+}  // namespace
+}  // namespace qb

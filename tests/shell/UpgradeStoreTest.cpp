@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "db/Statement.h"
+#include "shell/Dm.h"
+#include "support/TestStore.h"
+#include "text/Cp1251.h"
+
+namespace qb {
+namespace {
+
+using db::ExecuteImmediate;
+using db::Statement;
+using db::Transaction;
+
+class UpgradeStoreTest : public test::StoreTest {
+protected:
+    // Takes the store back to the shape of an older version.
+    void makeOld() {
+        // Older stores had no code that names the rules' mailbox.
+        for (const char* ddl : {"ALTER TRIGGER ZOLT$BOXES_BD AS BEGIN END",
+                                "ALTER PROCEDURE ZOLT$PR_FILTERTREE2 (BOX_ID INTEGER) RETURNS (ID INTEGER, "
+                                "CAPTION VARCHAR(255), PARENT_ID INTEGER, STATUS INTEGER) AS BEGIN END",
+                                "DROP VIEW VW_ZOLT$MESSAGES", "DROP INDEX IX_ZOLT$FILTERS_BOX",
+                                "ALTER TABLE ZOLT$FILTERS DROP BOX_ID", "ALTER TABLE ZOLT$BOXES DROP SIGNATURE"}) {
+            Transaction tr(db);
+            ExecuteImmediate(tr, ddl);
+            tr.Commit();
+        }
+    }
+    bool hasColumn(const char* table, const char* column) {
+        Transaction tr(db);
+        Statement q(tr, "select 1 from rdb$relation_fields where rdb$relation_name = :t and rdb$field_name = :c");
+        q.SetText("t", table).SetText("c", column).Execute();
+        return !q.Eof();
+    }
+    std::vector<std::string> notices;
+    NoticeCallback record = [this](const std::string& title, const std::string& text) {
+        notices.push_back(title + "|" + text);
+    };
+};
+
+TEST_F(UpgradeStoreTest, BringsAnOldStoreUpToDateOnceAndNoticesOnce) {
+    makeOld();
+    ASSERT_FALSE(hasColumn("ZOLT$FILTERS", "BOX_ID"));
+    UpgradeStore(db, record);
+    EXPECT_TRUE(hasColumn("ZOLT$FILTERS", "BOX_ID"));
+    EXPECT_TRUE(hasColumn("ZOLT$BOXES", "SIGNATURE"));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], W("Обновление|Обновление структуры, фильтры сообщений нужно перенастроить"));
+    {
+        Transaction tr(db);
+        Statement q(tr, "select count(*) from VW_ZOLT$MESSAGES");
+        q.Execute();
+        EXPECT_EQ(q.Field(0u).AsInt(), 0);
+    }
+    UpgradeStore(db, record);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(UpgradeStoreTest, CurrentStoreGetsNoNotice) {
+    UpgradeStore(db, record);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(hasColumn("ZOLT$FILTERS", "BOX_ID"));
+}
+
+}  // namespace
+}  // namespace qb
