@@ -12,9 +12,16 @@ namespace fs = std::filesystem;
 namespace qb::db {
 namespace {
 
-std::mutex g_mutex;
-std::string g_root;
-bool g_prepared = false;
+// Function-local so that callers from other static initialisers find them built.
+struct State {
+    std::mutex mutex;
+    std::string root;
+    bool prepared = false;
+};
+State& state() {
+    static State s;
+    return s;
+}
 
 void writeIfDifferent(const fs::path& path, const std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -53,20 +60,20 @@ void createRoot(const fs::path& root) {
 }  // namespace
 
 void SetFirebirdRoot(const std::string& folder) {
-    std::lock_guard lock(g_mutex);
-    g_root = folder;
+    std::lock_guard lock(state().mutex);
+    state().root = folder;
 }
 
 std::string FirebirdRoot() {
-    std::lock_guard lock(g_mutex);
-    if (!g_root.empty()) return g_root;
+    std::lock_guard lock(state().mutex);
+    if (!state().root.empty()) return state().root;
     return (fs::read_symlink("/proc/self/exe").parent_path() / "firebird").string();
 }
 
 void PrepareFirebirdEnvironment() {
     const std::string root = FirebirdRoot();
-    std::lock_guard lock(g_mutex);
-    if (g_prepared) return;
+    std::lock_guard lock(state().mutex);
+    if (state().prepared) return;
     try {
         createRoot(root);
     } catch (const std::exception& e) {
@@ -74,7 +81,7 @@ void PrepareFirebirdEnvironment() {
     }
     ::setenv("FIREBIRD", root.c_str(), 1);
     ::setenv("FIREBIRD_LOCK", (fs::path(root) / "lock").c_str(), 1);
-    g_prepared = true;
+    state().prepared = true;
 }
 
 }  // namespace qb::db
