@@ -93,6 +93,14 @@ TEST(Connection, BadInputGivesClearErrors) {
     p.database = junk;
     EXPECT_THROW(c.Open(p), DbError);
     EXPECT_FALSE(c.IsOpen());
+    // A server name reaches the network; with no server there the error says so.
+    p.database = "127.0.0.1/1:/srv/ZOLT.FDB";
+    try {
+        c.Open(p);
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("network"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
