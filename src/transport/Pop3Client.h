@@ -1,0 +1,71 @@
+#pragma once
+// A POP3 client (RFC 1939) with CAPA, STLS (RFC 2595), APOP and implicit TLS, on the
+// blocking TcpClient.
+//
+// Commands return true for a positive reply ("+OK ...") and false for a refusal or a
+// socket-level failure; SocketError() then holds the failure's description, and stays
+// empty when only the server refused. The password is sent only inside commands and
+// never appears in an error text.
+
+#include <string>
+#include <vector>
+
+#include "net/TcpClient.h"
+
+namespace qb {
+
+struct Pop3Settings {
+    std::string host;
+    std::string port;
+    std::string user;
+    std::string password;
+    int timeoutMs = 60000;
+    bool autoTls = false;  // STLS when the server offers it
+    bool fullSsl = false;  // TLS from the first byte
+    net::TlsOptions tls;
+};
+
+class TPop3Client {
+public:
+    explicit TPop3Client(Pop3Settings settings);
+    ~TPop3Client();
+    TPop3Client(const TPop3Client&) = delete;
+    TPop3Client& operator=(const TPop3Client&) = delete;
+
+    // Connect, greeting, CAPA, STLS when asked for and offered, then APOP when the
+    // greeting carries a time stamp, falling back to USER/PASS on a new connection.
+    bool Login();
+    // UIDL: the reply lines ("number uid") in the server's order.
+    bool Uidl(std::vector<std::string>& lines);
+    // RETR: the message with each line followed by CR LF, dot-stuffing undone.
+    bool Retr(int number, std::string& message);
+    // DELE; the reply is read and ignored.
+    void Dele(int number);
+    // QUIT (reply ignored) and close; never throws.
+    void Quit();
+
+    const std::string& SocketError() const { return tcp_.LastError(); }
+    bool UsedApop() const { return usedApop_; }
+    bool IsTls() const { return tcp_.IsTls(); }
+    const std::vector<std::string>& Capabilities() const { return capabilities_; }
+
+private:
+    bool connectAndGreet();
+    bool command(const std::string& line);
+    void readMultiline(std::vector<std::string>& lines);
+    bool capa();
+    bool stls();
+    static bool positive(const std::string& line) { return line.rfind("+OK", 0) == 0; }
+
+    Pop3Settings settings_;
+    net::TcpClient tcp_;
+    std::string reply_;
+    std::string timestamp_;
+    std::vector<std::string> capabilities_;
+    bool usedApop_ = false;
+};
+
+// The APOP digest: lower-case hexadecimal MD5 of the time stamp followed by the password.
+std::string ApopDigest(const std::string& timestamp, const std::string& password);
+
+}  // namespace qb

@@ -1,0 +1,142 @@
+#include "transport/ReceiveJob.h"
+
+#include <mutex>
+#include <set>
+
+#include "db/Connection.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "rules/MessageSorter.h"
+#include "text/Cp1251.h"
+#include "transport/MailClient.h"
+#include "transport/MessageImport.h"
+
+namespace qb {
+
+namespace {
+
+// Two receives of one mailbox in this process never run at once: both would fetch
+// the same new messages and store them twice.
+class BoxGuard {
+public:
+    explicit BoxGuard(int64_t boxId) : boxId_(boxId) {
+        std::lock_guard lock(mutex());
+        owned_ = busy().insert(boxId).second;
+    }
+    ~BoxGuard() {
+        if (!owned_) return;
+        std::lock_guard lock(mutex());
+        busy().erase(boxId_);
+    }
+    bool Owned() const { return owned_; }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::set<int64_t>& busy() {
+        static std::set<int64_t> s;
+        return s;
+    }
+    int64_t boxId_;
+    bool owned_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client) {
+    TJobSettings s;
+    s.TimeoutMs = client.TimeoutMs;
+    s.User = client.User;
+    s.Password = client.Password;
+    s.Host = client.POP3Host;
+    s.Port = std::to_string(client.POP3Port);
+    s.AutoTLS = client.POP3AutoTLS;
+    s.FullSSL = client.POP3FullSSL;
+    s.Protocol = client.Protocol;
+    s.DelMail = client.DelMail;
+    s.Engine = client.Engine;
+    s.Tls.verifyPeer = !client.AllowUntrustedCert;
+    s.Tls.caFile = client.TlsCaFile;
+    return std::make_unique<TMailThread>(client, JobReceive, std::move(s),
+                                         [](TMailThread& job) { TReceiveJob(job).ReceiveMail(); });
+}
+
+TReceiveJob::TReceiveJob(TMailThread& job) : job_(job) {}
+
+TReceiveJob::~TReceiveJob() { release(); }
+
+void TReceiveJob::release() {
+    importer_.reset();
+    tr_.reset();  // rolls back whatever was not committed
+    ServerList.clear();
+    NewList.clear();
+}
+
+void TReceiveJob::ReceiveMail() {
+    job_.DeliverStart();
+    job_.RefreshCancel();
+    job_.CheckCancel();
+    TMailClient& client = job_.Client();
+    if (!client.Database) throw Error(W("Нет соединения с базой данных"));
+    tr_ = std::make_unique<db::Transaction>(*client.Database);
+    BoxGuard guard(client.BoxId);
+    if (!guard.Owned()) {
+        job_.DeliverFinish();
+        job_.DeliverAfterReceive();
+        release();
+        job_.SetStatus(W("Получение почты этого ящика уже выполняется"));
+        return;
+    }
+    if (job_.Settings().Protocol != 0) {
+        // IMAP receiving sits beside ReceivePop3 once it exists.
+        job_.DeliverFinish();
+        job_.DeliverAfterReceive();
+        release();
+        job_.SetStatus(W("Получение почты по протоколу IMAP не поддерживается"));
+        return;
+    }
+    ReceivePop3();
+}
+
+void TReceiveJob::PrepareImport() {
+    importer_ = std::make_unique<TMessageImporter>(*tr_, job_.Client().BoxId);
+    importer_->Prepare();
+}
+
+void TReceiveJob::ImportMessage(const std::string& raw, const std::string& uid) {
+    message_ = TZOLTMessage{};
+    importer_->Import(raw, uid, message_);
+}
+
+void TReceiveJob::FindNewMessages() {
+    job_.SetStatus(W("Проверка новых писем (всего ") + std::to_string(ServerList.size()) + ")...");
+    NewList.clear();
+    TMailClient& client = job_.Client();
+    db::Transaction tr(*client.Database);
+    db::Statement q(tr, "select id from ZOLT$MESSAGES where box_id = " + std::to_string(client.BoxId) +
+                            " and MSGUIDL=:MSGUIDL");
+    for (const std::string& line : ServerList) {
+        std::size_t space = line.find(' ');
+        std::string uid = space == std::string::npos ? line : line.substr(space + 1);
+        std::size_t b = uid.find_first_not_of(" \t\r\n");
+        std::size_t e = uid.find_last_not_of(" \t\r\n");
+        uid = b == std::string::npos ? std::string() : uid.substr(b, e - b + 1);
+        q.SetText("MSGUIDL", uid);
+        q.Execute();
+        bool known = !q.Eof();
+        q.Close();
+        if (known) continue;
+        std::string entry = line;
+        if (space != std::string::npos) entry[space] = '=';
+        b = entry.find_first_not_of(" \t\r\n");
+        e = entry.find_last_not_of(" \t\r\n");
+        NewList.push_back(b == std::string::npos ? std::string() : entry.substr(b, e - b + 1));
+    }
+    tr.Commit();
+    job_.SetStatus(W("Писем на сервере: ") + std::to_string(ServerList.size()) + W(" новых: ") +
+                   std::to_string(NewList.size()));
+}
+
+}  // namespace qb
