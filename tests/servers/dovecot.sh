@@ -12,6 +12,7 @@
 set -euo pipefail
 cmd=${1:?usage: dovecot.sh start|stop DIR}
 dir=${2:?usage: dovecot.sh start|stop DIR}
+mkdir -p "$dir" && dir=$(cd "$dir" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 uid=5000
 users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench"
