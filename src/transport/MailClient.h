@@ -59,6 +59,9 @@ public:
     std::function<void(int count)> NotifyNewMail;
     // Starts the converter after new mail (does not wait for it); called on the job's thread.
     std::function<void()> RunConverter;
+    // Shows a send job's final error to the user (a modal box with an OK button in the
+    // windowed run); called on the main thread while the job waits.
+    std::function<void(const std::string& text)> ShowErrorBox;
 
     // Set by LoadBoxSettings.
     std::string SMTPHost;
