@@ -1,0 +1,147 @@
+#include "transport/MessageImport.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "mime/MessageFields.h"
+#include "mime/MimePart.h"
+#include "mime/PartText.h"
+#include "text/Case1251.h"
+#include "text/Cp1251.h"
+#include "text/Error.h"
+
+namespace qb {
+namespace {
+
+// Widths of the character columns in the store; longer values are cut to fit rather
+// than lose the whole message.
+constexpr size_t kFromWidth = 4000;
+constexpr size_t kSubjWidth = 4000;
+constexpr size_t kMsgIdWidth = 1000;
+constexpr size_t kUidlWidth = 255;
+constexpr size_t kFileNameWidth = 1024;
+
+std::string fit(std::string text, size_t width) {
+    if (text.size() > width) text.resize(width);
+    return text;
+}
+
+bool blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+}  // namespace
+
+struct TMessageImporter::Statements {
+    explicit Statements(db::Transaction& tr, int64_t inboxId)
+        : genId(tr, "select gen_id(gen_zolt$messages_id,1) as id from rdb$database"),
+          insertMessage(tr,
+                        "insert into ZOLT$MESSAGES (ID, FOLDER_ID,STATUS,FROMEMAIL,TOEMAIL,SUBJ,CREATEDT,MSGSIZE,"
+                        "MSGBODY,LINES,MSGID,MSGUIDL,ATTCHS) values (:ID," +
+                            std::to_string(inboxId) +
+                            ",0,:FROMEMAIL,:TOEMAIL,:SUBJ,:CREATEDT,:MSGSIZE,:MSGBODY,:LINES,:MSGID,:MSGUIDL,:ATTCHS)"),
+          insertAttachment(tr, "insert into ZOLT$ATTCHS (MESSAGE_ID, FILENAME, DATA) values (:MESSAGE_ID, :FILENAME, :DATA)"),
+          updateSummary(tr, "update ZOLT$MESSAGES set ATTCHS=:ATTCHS where id=:id") {}
+
+    db::Statement genId;
+    db::Statement insertMessage;
+    db::Statement insertAttachment;
+    db::Statement updateSummary;
+};
+
+TMessageImporter::TMessageImporter(db::Transaction& transaction, int64_t boxId) : tr_(transaction), boxId_(boxId) {}
+
+TMessageImporter::~TMessageImporter() = default;
+
+void TMessageImporter::Prepare() {
+    st_.reset();
+    db::Statement inbox(tr_, "select id from ZOLT$FOLDERS where BOX_ID =" + std::to_string(boxId_) +
+                                 " and FOLDER_TYPE = 1");
+    inbox.Execute();
+    if (inbox.Eof()) throw Error(W("Не найдена папка входящих писем почтового ящика ") + std::to_string(boxId_));
+    inboxId_ = inbox.Field("ID").AsInt64();
+    inbox.Close();
+    st_ = std::make_unique<Statements>(tr_, inboxId_);
+}
+
+int64_t TMessageImporter::Import(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
+    if (!st_) Prepare();
+    try {
+        store(raw, uid, out);
+    } catch (...) {
+        // Nothing of a message that failed halfway may stay in the store.
+        try {
+            tr_.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    return out.Id;
+}
+
+void TMessageImporter::store(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
+    mime::TMimeMessage message = mime::TMimeMessage::Parse(raw);
+    mime::TMessageFields fields = mime::ReadMessageFields(message.Top());
+
+    TZOLTMessage m;
+    m.FromEmail = fit(std::move(fields.from), kFromWidth);
+    for (const auto& item : fields.to) m.ToEmail += item + "\r\n";
+    m.Subject = fit(std::move(fields.subject), kSubjWidth);
+    m.CreateDate = fields.date;
+    m.Size = static_cast<int32_t>(std::min<size_t>(raw.size(), INT32_MAX));
+    m.Body = mime::MessageBodyText(message.Top());
+    m.MsgId = fit(std::move(fields.messageId), kMsgIdWidth);
+    m.Uidl = fit(uid, kUidlWidth);
+
+    // Each message has a transaction of its own.
+    st_->insertMessage.Close();
+    db::RestartTransaction(tr_, true);
+
+    st_->genId.Execute();
+    m.Id = st_->genId.Field("ID").AsInt64();
+    st_->genId.Close();
+
+    db::Statement& ins = st_->insertMessage;
+    ins.SetInt("ID", m.Id)
+        .SetText("FROMEMAIL", m.FromEmail)
+        .SetText("TOEMAIL", m.ToEmail)
+        .SetText("SUBJ", m.Subject)
+        .SetDateTime("CREATEDT", m.CreateDate)
+        .SetInt("MSGSIZE", m.Size)
+        .SetText("MSGBODY", m.Body)
+        .SetText("LINES", raw)
+        .SetText("MSGID", m.MsgId)
+        .SetText("MSGUIDL", m.Uidl)
+        .SetNull("ATTCHS");
+    ins.Execute();
+    // The raw text and the body may be tens of megabytes: let go of the copies now.
+    ins.SetNull("LINES").SetNull("MSGBODY");
+
+    std::string summary;
+    db::Statement& att = st_->insertAttachment;
+    att.SetInt("MESSAGE_ID", m.Id);
+    for (const mime::TMimePart* part : message.PartsInOrder()) {
+        if (part->fileName.empty()) continue;
+        std::string name = fit(part->fileName, kFileNameWidth);
+        std::string data = mime::PartText(*part);
+        summary += "[" + UpperCase1251(name) + ":" + std::to_string(data.size()) + "]";
+        att.SetText("FILENAME", name).TakeText("DATA", std::move(data));
+        att.Execute();
+        att.SetNull("DATA");
+    }
+
+    db::Statement& upd = st_->updateSummary;
+    upd.SetInt("id", m.Id);
+    if (blank(summary))
+        upd.SetNull("ATTCHS");
+    else
+        upd.SetText("ATTCHS", summary);
+    upd.Execute();
+
+    tr_.Commit();
+    out = std::move(m);
+}
+
+}  // namespace qb
