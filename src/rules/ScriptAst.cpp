@@ -1,0 +1,155 @@
+#include "rules/ScriptAst.h"
+
+#include <algorithm>
+#include <string>
+
+#include "rules/ScriptConvert.h"
+#include "rules/ScriptLimits.h"
+#include "text/Cp1251.h"
+
+namespace qb::script {
+namespace {
+
+bool isTrue(const Expr& e, RunState& state) {
+    ScriptValue v = e.Eval(state);
+    try {
+        return ToBool(v);
+    } catch (const ScriptFault& fault) {
+        ThrowRunError(e.pos, fault.what());
+    }
+}
+
+// One more pass through a loop; the budget is shared by all loops of the run.
+void countIteration(const Stmt& loop, RunState& state) {
+    if (--state.loopIterationsLeft < 0)
+        ThrowRunError(loop.pos, W("цикл превысил допустимое число повторений (") +
+                                    std::to_string(kMaxLoopIterations) + ")");
+}
+
+Flow runList(const std::vector<StmtPtr>& list, RunState& state) {
+    for (const StmtPtr& s : list) {
+        Flow f = s->Exec(state);
+        if (f != Flow::Normal) return f;
+    }
+    return Flow::Normal;
+}
+
+}  // namespace
+
+UnaryExpr::UnaryExpr(SourcePos p, UnaryOp o, ExprPtr e) : Expr(p), op(o), operand(std::move(e)) {
+    depth = operand->depth + 1;
+}
+
+ScriptValue UnaryExpr::Eval(RunState& state) const {
+    ScriptValue v = operand->Eval(state);
+    try {
+        return ApplyUnary(op, v);
+    } catch (const ScriptFault& fault) {
+        ThrowRunError(pos, fault.what());
+    }
+}
+
+BinaryExpr::BinaryExpr(SourcePos p, BinaryOp o, ExprPtr l, ExprPtr r)
+    : Expr(p), op(o), left(std::move(l)), right(std::move(r)) {
+    depth = std::max(left->depth, right->depth) + 1;
+}
+
+ScriptValue BinaryExpr::Eval(RunState& state) const {
+    ScriptValue l = left->Eval(state);
+    bool decided = false;
+    if ((op == BinaryOp::And || op == BinaryOp::Or) && ShortCircuits(op, l, decided)) return decided;
+    ScriptValue r = right->Eval(state);
+    try {
+        return ApplyBinary(op, l, r);
+    } catch (const ScriptFault& fault) {
+        ThrowRunError(pos, fault.what());
+    }
+}
+
+CallExpr::CallExpr(SourcePos p, const ScriptFunction* f, std::vector<ExprPtr> a)
+    : Expr(p), function(f), args(std::move(a)) {
+    for (const ExprPtr& e : args) depth = std::max(depth, e->depth + 1);
+}
+
+ScriptValue CallExpr::Eval(RunState& state) const {
+    // Library functions take at most a handful of arguments.
+    constexpr std::size_t kInline = 4;
+    if (args.size() <= kInline) {
+        ScriptValue values[kInline];
+        for (std::size_t i = 0; i < args.size(); ++i) values[i] = args[i]->Eval(state);
+        try {
+            return function->fn(ScriptArgs(values, args.size()));
+        } catch (const ScriptFault& fault) {
+            ThrowRunError(pos, fault.what());
+        }
+    }
+    std::vector<ScriptValue> values;
+    values.reserve(args.size());
+    for (const ExprPtr& e : args) values.push_back(e->Eval(state));
+    try {
+        return function->fn(values);
+    } catch (const ScriptFault& fault) {
+        ThrowRunError(pos, fault.what());
+    }
+}
+
+Flow BlockStmt::Exec(RunState& state) const { return runList(body, state); }
+
+Flow AssignStmt::Exec(RunState& state) const {
+    state.slots[slot] = value->Eval(state);
+    return Flow::Normal;
+}
+
+Flow CallStmt::Exec(RunState& state) const {
+    call->Eval(state);
+    return Flow::Normal;
+}
+
+Flow IfStmt::Exec(RunState& state) const {
+    const StmtPtr& branch = isTrue(*condition, state) ? thenBranch : elseBranch;
+    return branch ? branch->Exec(state) : Flow::Normal;
+}
+
+Flow WhileStmt::Exec(RunState& state) const {
+    while (isTrue(*condition, state)) {
+        countIteration(*this, state);
+        Flow f = body ? body->Exec(state) : Flow::Normal;
+        if (f == Flow::Break) break;
+        if (f == Flow::Exit) return f;
+    }
+    return Flow::Normal;
+}
+
+Flow RepeatStmt::Exec(RunState& state) const {
+    do {
+        countIteration(*this, state);
+        Flow f = runList(body, state);
+        if (f == Flow::Break) break;
+        if (f == Flow::Exit) return f;
+    } while (!isTrue(*condition, state));
+    return Flow::Normal;
+}
+
+// The bounds are read once, before the first pass, as Pascal does.
+Flow ForStmt::Exec(RunState& state) const {
+    std::int64_t first = 0, last = 0;
+    ScriptValue a = from->Eval(state), b = to->Eval(state);
+    try {
+        first = ToInt(a);
+        last = ToInt(b);
+    } catch (const ScriptFault& fault) {
+        ThrowRunError(pos, fault.what());
+    }
+    if (down ? first < last : first > last) return Flow::Normal;
+    for (std::int64_t i = first;; down ? --i : ++i) {
+        countIteration(*this, state);
+        state.slots[slot] = i;
+        Flow f = body ? body->Exec(state) : Flow::Normal;
+        if (f == Flow::Break) break;
+        if (f == Flow::Exit) return f;
+        if (i == last) break;
+    }
+    return Flow::Normal;
+}
+
+}  // namespace qb::script

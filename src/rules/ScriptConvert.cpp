@@ -1,0 +1,247 @@
+#include "rules/ScriptConvert.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "rules/Script.h"
+#include "rules/ScriptFault.h"
+#include "rules/ScriptLimits.h"
+#include "text/Case1251.h"
+#include "text/Cp1251.h"
+
+namespace qb::script {
+namespace {
+
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexDigit(char c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+[[noreturn]] void cannotConvert(const ScriptValue& value, const char* targetUtf8) {
+    std::string shown = value.IsString() ? "'" + value.AsString() + "'" : KindName(value);
+    throw ScriptFault(W("нельзя преобразовать ") + shown + W(" в ") + W(targetUtf8));
+}
+
+}  // namespace
+
+bool TryTextToInt(std::string_view text, std::int64_t& out) {
+    text = trimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    // Accumulate as a negative number so that the smallest 64-bit value fits.
+    std::int64_t acc = 0;
+    if (text.front() == '$') {
+        text.remove_prefix(1);
+        if (text.empty() || text.size() > 16) return false;
+        std::uint64_t bits = 0;
+        for (char c : text) {
+            int d = hexDigit(c);
+            if (d < 0) return false;
+            bits = bits << 4 | static_cast<unsigned>(d);
+        }
+        out = static_cast<std::int64_t>(bits);
+        if (negative) out = static_cast<std::int64_t>(0 - bits);
+        return true;
+    }
+    for (char c : text) {
+        if (!isDigit(c)) return false;
+        if (acc < (std::numeric_limits<std::int64_t>::min() + (c - '0')) / 10) return false;
+        acc = acc * 10 - (c - '0');
+    }
+    if (!negative && acc == std::numeric_limits<std::int64_t>::min()) return false;
+    out = negative ? acc : -acc;
+    return true;
+}
+
+bool TryTextToFloat(std::string_view text, double& out) {
+    text = trimBlanks(text);
+    std::string plain;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+    std::size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) plain += text[i++], ++digits;
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        plain += '.';
+        ++i;
+        while (i < text.size() && isDigit(text[i])) plain += text[i++], ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        plain += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+        std::size_t expDigits = 0;
+        while (i < text.size() && isDigit(text[i])) plain += text[i++], ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (i != text.size()) return false;
+    errno = 0;
+    double value = std::strtod(plain.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(value)) return false;
+    out = value;
+    return true;
+}
+
+std::string FloatToText(double value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    if (value == 0) return "0";
+    constexpr int kDigits = 15;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", kDigits - 1, value);
+    std::string sci = buf;
+    std::size_t ePos = sci.find('e');
+    int exponent = std::atoi(sci.c_str() + ePos + 1);
+    std::string result;
+    if (exponent >= kDigits || std::fabs(value) < 1e-5) {
+        std::string mantissa = sci.substr(0, ePos);
+        if (mantissa.find('.') != std::string::npos) {
+            while (mantissa.back() == '0') mantissa.pop_back();
+            if (mantissa.back() == '.') mantissa.pop_back();
+        }
+        result = mantissa + "E" + std::to_string(exponent);
+    } else {
+        std::snprintf(buf, sizeof buf, "%.*f", kDigits - 1 - exponent, value);
+        result = buf;
+        if (result.find('.') != std::string::npos) {
+            while (result.back() == '0') result.pop_back();
+            if (result.back() == '.') result.pop_back();
+        }
+        if (result == "-0") result = "0";
+    }
+    for (char& c : result)
+        if (c == '.') c = ',';
+    return result;
+}
+
+std::int64_t RoundToInt(double value) {
+    if (!(std::fabs(value) < 9.2e18)) throw ScriptFault(W("число вне допустимого диапазона целых"));
+    return static_cast<std::int64_t>(std::nearbyint(value));
+}
+
+std::int64_t TruncToInt(double value) {
+    if (!(std::fabs(value) < 9.2e18)) throw ScriptFault(W("число вне допустимого диапазона целых"));
+    return static_cast<std::int64_t>(std::trunc(value));
+}
+
+double CheckedReal(double value) {
+    if (std::isnan(value) || std::isinf(value))
+        throw ScriptFault(W("недопустимая операция с плавающей точкой"));
+    return value;
+}
+
+void CheckTextLength(std::size_t length) {
+    if (length > kMaxTextLength) throw ScriptFault(W("слишком длинная строка"));
+}
+
+std::int64_t ToInt(const ScriptValue& value) {
+    switch (value.GetKind()) {
+    case ScriptValue::Kind::Empty: return 0;
+    case ScriptValue::Kind::Int: return value.AsInt();
+    case ScriptValue::Kind::Double: return RoundToInt(value.AsDouble());
+    case ScriptValue::Kind::String: {
+        std::int64_t i = 0;
+        if (TryTextToInt(value.AsString(), i)) return i;
+        double d = 0;
+        if (TryTextToFloat(value.AsString(), d)) return RoundToInt(d);
+        break;
+    }
+    default: break;
+    }
+    cannotConvert(value, "целое число");
+}
+
+double ToFloat(const ScriptValue& value) {
+    switch (value.GetKind()) {
+    case ScriptValue::Kind::Empty: return 0;
+    case ScriptValue::Kind::Int: return static_cast<double>(value.AsInt());
+    case ScriptValue::Kind::Double: return value.AsDouble();
+    case ScriptValue::Kind::String: {
+        double d = 0;
+        if (TryTextToFloat(value.AsString(), d)) return d;
+        std::int64_t i = 0;
+        if (TryTextToInt(value.AsString(), i)) return static_cast<double>(i);
+        break;
+    }
+    default: break;
+    }
+    cannotConvert(value, "вещественное число");
+}
+
+std::string ToText(const ScriptValue& value) {
+    switch (value.GetKind()) {
+    case ScriptValue::Kind::Empty: return {};
+    case ScriptValue::Kind::Bool: return value.AsBool() ? "True" : "False";
+    case ScriptValue::Kind::Int: return std::to_string(value.AsInt());
+    case ScriptValue::Kind::Double: return FloatToText(value.AsDouble());
+    case ScriptValue::Kind::String: return value.AsString();
+    default: break;
+    }
+    cannotConvert(value, "строку");
+}
+
+bool ToBool(const ScriptValue& value) {
+    switch (value.GetKind()) {
+    case ScriptValue::Kind::Empty: return false;
+    case ScriptValue::Kind::Bool: return value.AsBool();
+    case ScriptValue::Kind::Int: return value.AsInt() != 0;
+    case ScriptValue::Kind::Double: return value.AsDouble() != 0;
+    case ScriptValue::Kind::String: {
+        std::string_view text = trimBlanks(value.AsString());
+        if (CompareNoCase1251(text, "true") == 0) return true;
+        if (CompareNoCase1251(text, "false") == 0) return false;
+        double d = 0;
+        if (TryTextToFloat(text, d)) return d != 0;
+        std::int64_t i = 0;
+        if (TryTextToInt(text, i)) return i != 0;
+        break;
+    }
+    default: break;
+    }
+    cannotConvert(value, "логическое значение");
+}
+
+std::string KindName(const ScriptValue& value) {
+    switch (value.GetKind()) {
+    case ScriptValue::Kind::Empty: return W("пустое значение");
+    case ScriptValue::Kind::Null: return "Null";
+    case ScriptValue::Kind::Bool: return W("логическое значение");
+    case ScriptValue::Kind::Int: return W("целое число");
+    case ScriptValue::Kind::Double: return W("вещественное число");
+    case ScriptValue::Kind::String: return W("строка");
+    }
+    return {};
+}
+
+}  // namespace qb::script
+
+namespace qb {
+
+bool ScriptValueToBool(const ScriptValue& value) {
+    try {
+        return script::ToBool(value);
+    } catch (const script::ScriptFault& fault) {
+        throw Error(W("Результат скрипта: ") + fault.what());
+    }
+}
+
+}  // namespace qb

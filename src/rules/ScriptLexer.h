@@ -1,0 +1,32 @@
+#pragma once
+// Splits a script text into tokens. Identifiers and keywords are folded to lower case
+// (the language ignores case); a string literal is one token even when written in
+// pieces ('a'#13#10'b'); comments ({ }, (* *), //) and blanks are dropped.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/ScriptFault.h"
+
+namespace qb::script {
+
+enum class TokenKind { Int, Real, String, Ident, Symbol, End };
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    // Ident: the lower-case name; Symbol: the symbol (":=", "<>", "("); String: the value.
+    std::string text;
+    std::string spelling;  // the identifier as written, for messages
+    std::int64_t intValue = 0;
+    double realValue = 0;
+    SourcePos pos;
+};
+
+// Throws ScriptError on a character that starts no token, an unclosed string or comment.
+// firstLineShift is subtracted from the columns of line 1, so that positions name the
+// caller's text when a prefix was put in front of it.
+std::vector<Token> Tokenize(std::string_view source, int firstLineShift);
+
+}  // namespace qb::script

@@ -1,0 +1,21 @@
+#pragma once
+// Bounds that keep a script from taking the thread that runs it: a formula is a few
+// lines typed by hand, so each bound sits far above any sensible script.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qb::script {
+
+// Nested parentheses, blocks and statements the parser descends into; it guards the
+// parser's own stack against a text such as ten thousand "(".
+inline constexpr int kMaxNestingDepth = 200;
+// Depth of the parsed expression tree, which a long flat chain "1+1+1+..." builds
+// without any parser recursion; evaluating and freeing the tree recurse this deep.
+inline constexpr int kMaxTreeDepth = 1000;
+// Loop iterations of one run, all loops together.
+inline constexpr std::int64_t kMaxLoopIterations = 1'000'000;
+// Longest text a script may build, so a doubling loop cannot exhaust memory.
+inline constexpr std::size_t kMaxTextLength = 16u * 1024u * 1024u;
+
+}  // namespace qb::script
