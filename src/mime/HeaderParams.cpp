@@ -50,7 +50,9 @@ std::string readValue(std::string_view text, size_t& pos) {
     if (pos < text.size() && text[pos] == '"') {
         ++pos;
         while (pos < text.size() && text[pos] != '"') {
-            if (text[pos] == '\\' && pos + 1 < text.size()) ++pos;
+            // Only \" and \\ are taken as escapes: mailers write Windows paths with
+            // single backslashes inside quotes.
+            if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == '"' || text[pos + 1] == '\\')) ++pos;
             value.push_back(text[pos++]);
         }
         if (pos < text.size()) ++pos;  // closing quote

@@ -11,6 +11,7 @@
 // for the life of the message. Each part keeps its raw header block and raw body next
 // to the decoded facts, so that a writer can put a message together again.
 
+#include <concepts>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -58,6 +59,10 @@ class TMimeMessage {
 public:
     // Reads text, which must outlive the message.
     static TMimeMessage Parse(std::string_view text);
+    // A temporary string would be gone before the message is read: use ParseCopy.
+    template <class T>
+        requires std::same_as<T, std::string>
+    static TMimeMessage Parse(T&& text) = delete;
     // Reads a copy of text kept by the message.
     static TMimeMessage ParseCopy(std::string text);
 

@@ -86,6 +86,37 @@ void decodeUuLine(std::string_view line, bool xx, std::string& out) {
     }
 }
 
+// terminateLast: the last line ends with a hard break even when the text does not, as
+// a part's body lines each end with one.
+std::string decodeQuotedPrintable(std::string_view text, bool terminateLast) {
+    std::string out;
+    out.reserve(text.size());
+    size_t consumed = 0;
+    forEachLine(text, [&](std::string_view line) {
+        consumed += line.size();
+        bool hasBreak = consumed < text.size();
+        if (hasBreak) consumed += text[consumed] == '\r' ? 2 : 1;
+        // Blanks at the end of an encoded line were added in transit.
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        bool soft = !line.empty() && line.back() == '=';
+        if (soft) line.remove_suffix(1);
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '=') {
+                int hi = i + 1 < line.size() ? hexValue(line[i + 1]) : -1;
+                int lo = i + 2 < line.size() ? hexValue(line[i + 2]) : -1;
+                if (hi >= 0 && lo >= 0) {
+                    out.push_back(static_cast<char>(hi * 16 + lo));
+                    i += 2;
+                    continue;
+                }
+            }
+            out.push_back(line[i]);
+        }
+        if (!soft && (hasBreak || terminateLast)) out.append("\r\n");
+    });
+    return out;
+}
+
 }  // namespace
 
 TTransferEncoding TransferEncodingOf(std::string_view headerValue) {
@@ -125,30 +156,7 @@ std::string DecodeBase64(std::string_view text) {
     return out;
 }
 
-std::string DecodeQuotedPrintable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    forEachLine(text, [&](std::string_view line) {
-        // Blanks at the end of an encoded line were added in transit.
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-        bool soft = !line.empty() && line.back() == '=';
-        if (soft) line.remove_suffix(1);
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '=') {
-                int hi = i + 1 < line.size() ? hexValue(line[i + 1]) : -1;
-                int lo = i + 2 < line.size() ? hexValue(line[i + 2]) : -1;
-                if (hi >= 0 && lo >= 0) {
-                    out.push_back(static_cast<char>(hi * 16 + lo));
-                    i += 2;
-                    continue;
-                }
-            }
-            out.push_back(line[i]);
-        }
-        if (!soft) out.append("\r\n");
-    });
-    return out;
-}
+std::string DecodeQuotedPrintable(std::string_view text) { return decodeQuotedPrintable(text, false); }
 
 std::string DecodeUuLines(std::string_view text, bool xx) {
     std::string out;
@@ -165,7 +173,7 @@ std::string DecodeBody(std::string_view body, TTransferEncoding encoding) {
         case TTransferEncoding::Base64:
             return DecodeBase64(body);  // line breaks are not part of the alphabet
         case TTransferEncoding::QuotedPrintable:
-            return DecodeQuotedPrintable(body);
+            return decodeQuotedPrintable(body, true);
         case TTransferEncoding::Uu:
             return DecodeUuLines(body, false);
         case TTransferEncoding::Xx:
