@@ -307,4 +307,15 @@ std::string TcpClient::ReadLine() {
     return line;
 }
 
+void TcpClient::ReadBytes(std::size_t count, std::string& out) {
+    out.clear();
+    out.reserve(count);
+    while (out.size() < count) {
+        if (pos_ == buffer_.size()) fill();
+        std::size_t take = std::min(count - out.size(), buffer_.size() - pos_);
+        out.append(buffer_, pos_, take);
+        pos_ += take;
+    }
+}
+
 }  // namespace qb::net

@@ -50,6 +50,8 @@ public:
     // NetError on time-out or when the peer closes before a line end.
     void ReadLine(std::string& line);
     std::string ReadLine();
+    // Reads exactly `count` bytes (an IMAP literal). Throws NetError like ReadLine.
+    void ReadBytes(std::size_t count, std::string& out);
 
     const std::string& LastError() const { return lastError_; }
     void ClearError() { lastError_.clear(); }
