@@ -84,7 +84,12 @@ std::string EncodeHeaderWords(std::string_view value1251) {
         // A run of non-ASCII words, with the blanks between them, is one encoded text:
         // a decoder drops the blanks between adjacent encoded words.
         size_t j = i;
-        while (j + 1 < words.size() && !isAscii(words[j + 1])) ++j;
+        for (;;) {
+            size_t k = j + 1;
+            while (k < words.size() && words[k].empty()) ++k;  // doubled blanks stay inside
+            if (k >= words.size() || isAscii(words[k])) break;
+            j = k;
+        }
         const char* begin = words[i].data();
         const char* end = words[j].data() + words[j].size();
         out += encodedWords(std::string_view(begin, end - begin), charset);
