@@ -29,7 +29,7 @@ std::string FillTemplate(std::string_view pattern, std::string_view value) {
 bool TStringTerm::Evaluate() {
     TTerms& root = Root();
     std::string subject;
-    if (!ValueToText(root.FieldValue(FieldName), subject)) subject.clear();
+    if (!ValueToText(root.FieldValueRef(FieldName), subject)) subject.clear();
     std::string value = Value1;
     if (!root.KeepCase) {
         subject = LowerCase1251(subject);

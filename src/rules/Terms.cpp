@@ -248,9 +248,12 @@ const TSubj* TTerms::FindSubject(std::string_view name) const {
     return nullptr;
 }
 
-RowValue TTerms::FieldValue(std::string_view name) const {
+RowValue TTerms::FieldValue(std::string_view name) const { return FieldValueRef(name); }
+
+const RowValue& TTerms::FieldValueRef(std::string_view name) const {
+    static const RowValue kNoSuchColumn{std::int64_t{0}};
     const TSubj* subject = FindSubject(name);
-    return subject ? subject->Value : RowValue{std::int64_t{0}};
+    return subject ? subject->Value : kNoSuchColumn;
 }
 
 void TTerms::takeValues() {

@@ -158,6 +158,8 @@ public:
     // The value of the column in the current row (name compared ignoring case); the
     // integer 0 when there is no such column.
     RowValue FieldValue(std::string_view name) const;
+    // The same without a copy; valid until the row changes.
+    const RowValue& FieldValueRef(std::string_view name) const;
     // The subject of the column, or nullptr when there is no such column.
     const TSubj* FindSubject(std::string_view name) const;
 
