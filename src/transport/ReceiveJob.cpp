@@ -89,15 +89,10 @@ void TReceiveJob::ReceiveMail() {
         job_.SetStatus(W("Получение почты этого ящика уже выполняется"));
         return;
     }
-    if (job_.Settings().Protocol != 0) {
-        // IMAP receiving sits beside ReceivePop3 once it exists.
-        job_.DeliverFinish();
-        job_.DeliverAfterReceive();
-        release();
-        job_.SetStatus(W("Получение почты по протоколу IMAP не поддерживается"));
-        return;
-    }
-    ReceivePop3();
+    if (job_.Settings().Protocol != 0)
+        ReceiveImap();
+    else
+        ReceivePop3();
 }
 
 void TReceiveJob::PrepareImport() {

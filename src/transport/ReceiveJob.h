@@ -40,6 +40,7 @@ public:
 
 private:
     void ReceivePop3();
+    void ReceiveImap();
     void PrepareImport();
     void ImportMessage(const std::string& raw, const std::string& uid);
     void release();
