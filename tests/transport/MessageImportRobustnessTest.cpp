@@ -1,0 +1,140 @@
+// The import under failure, over-long values, hostile input and the real-world corpus.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "MessageImportFixture.h"
+#include "db/DbError.h"
+#include "text/Cp1251.h"
+
+namespace qb::test {
+namespace {
+
+TEST_F(MessageImportTest, FailedMessageLeavesNothingAndTheNextOneGoesIn) {
+    {
+        db::Transaction tr(db);
+        db::ExecuteImmediate(tr, "create exception E_POISON 'poisoned attachment'");
+        tr.Commit();
+        db::ExecuteImmediate(tr,
+                             "create trigger T_POISON for ZOLT$ATTCHS before insert as begin "
+                             "if (new.FILENAME = 'poison.bin') then exception E_POISON; end");
+        tr.Commit();
+    }
+    auto withAttachment = [](const std::string& name) {
+        return Crlf("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\ntext\n"
+                    "--b\nContent-Type: application/octet-stream; name=first.bin\n\n1\n"
+                    "--b\nContent-Type: application/octet-stream; name=" + name + "\n\n2\n--b--\n");
+    };
+    TZOLTMessage out;
+    int64_t good = importer->Import(withAttachment("fine.bin"), "good", out);
+    // fails after the message row and its first attachment row were written
+    EXPECT_THROW(importer->Import(withAttachment("poison.bin"), "bad", out), db::DbError);
+    EXPECT_EQ(out.Uidl, "good");  // the record is only filled for a stored message
+    EXPECT_EQ(CountWhere("select count(*) from ZOLT$MESSAGES where MSGUIDL = 'bad'"), 0);
+    EXPECT_EQ(CountWhere("select count(*) from ZOLT$ATTCHS"), 2);
+    EXPECT_EQ(Stored(good).attachments.size(), 2u);
+    int64_t after = importer->Import(withAttachment("third.bin"), "after", out);
+    EXPECT_EQ(Stored(after).attchs, "[FIRST.BIN:3][THIRD.BIN:3]");
+}
+
+TEST_F(MessageImportTest, OverlongValuesAreCutToTheirColumns) {
+    std::string longName = std::string(2000, 'n') + ".txt";
+    std::string raw = Crlf("From: " + std::string(5000, 'f') + "\nSubject: " + std::string(5000, 's') +
+                           "\nMessage-ID: <" + std::string(1500, 'i') + ">\nContent-Type: text/plain; name=\"" +
+                           longName + "\"\n\nbody\n");
+    TZOLTMessage out;
+    int64_t id = importer->Import(raw, std::string(300, 'u'), out);
+    StoredMessage s = Stored(id);
+    EXPECT_EQ(s.from, std::string(4000, 'f'));
+    EXPECT_EQ(s.subject, std::string(4000, 's'));
+    EXPECT_EQ(s.msgId, std::string(1000, 'i'));
+    EXPECT_EQ(s.uidl, std::string(255, 'u'));
+    ASSERT_EQ(s.attachments.size(), 1u);
+    EXPECT_EQ(s.attachments[0].first, longName.substr(0, 1024));
+    EXPECT_EQ(s.attchs, "[" + std::string(1024, 'N') + ":6]");
+    EXPECT_EQ(out.FromEmail, s.from);
+    EXPECT_EQ(out.Uidl, s.uidl);
+}
+
+TEST_F(MessageImportTest, AwkwardInputIsStoredAsReceived) {
+    struct Case {
+        const char* name;
+        std::string raw;
+    } cases[] = {
+        {"empty", ""},
+        {"NUL bytes", std::string("Subject: a\0b\r\nTo: x\0@y\r\n\r\nbody\0tail\r\n", 37)},
+        {"1 MB header line", "Subject: " + std::string(1 << 20, 'h') + "\r\nX-Long: " + std::string(1 << 20, 'x') +
+                                 "\r\n\r\nbody\r\n"},
+        {"no line breaks", std::string(100000, 'z')},
+        {"bare LF and a lone CR", "Subject: lf\n\nline\rstill\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZOLTMessage out;
+        int64_t id = importer->Import(c.raw, "u" + std::to_string(++n), out);
+        StoredMessage s = Stored(id);
+        EXPECT_EQ(s.lines, c.raw);
+        EXPECT_EQ(s.size, static_cast<int>(c.raw.size()));
+        EXPECT_EQ(s.body, out.Body);
+        EXPECT_EQ(s.subject, out.Subject);
+    }
+}
+
+TEST_F(MessageImportTest, EveryCorpusMessageGoesIn) {
+    const char* dir = std::getenv("QB_CORPUS_DIR");
+    if (!dir || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        TZOLTMessage out;
+        ++files;
+        EXPECT_NO_THROW(importer->Import(buffer.str(), entry.path().string(), out)) << entry.path();
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_EQ(CountWhere("select count(*) from ZOLT$MESSAGES"), files);
+}
+
+long currentRssKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A 50 MB message: a short text and a 37 MB attachment in base64.
+TEST_F(MessageImportTest, LargeMessageNeedsLessThanFourTimesItsSize) {
+    const long before = currentRssKb();
+    std::string raw =
+        "Subject: big\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\ntext\r\n"
+        "--b\r\nContent-Type: application/octet-stream; name=big.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    const size_t target = 50u << 20;
+    const std::string line = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\r\n";
+    raw.reserve(target + 200);
+    while (raw.size() + line.size() < target) raw += line;
+    raw += "--b--\r\n";
+    TZOLTMessage out;
+    int64_t id = importer->Import(raw, "big", out);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double growth = static_cast<double>(usage.ru_maxrss - before) * 1024.0 / static_cast<double>(raw.size());
+    std::printf("peak memory growth: %.2f times the message size (%zu bytes)\n", growth, raw.size());
+    EXPECT_EQ(CountWhere("select count(*) from ZOLT$ATTCHS where MESSAGE_ID = " + std::to_string(id)), 1);
+    EXPECT_EQ(out.Body, "text");
+#if !defined(__SANITIZE_ADDRESS__)
+    // Sanitizers keep freed memory in quarantine; the figure counts only without them.
+    EXPECT_LT(growth, 4.0);
+#endif
+}
+
+}  // namespace
+}  // namespace qb::test
