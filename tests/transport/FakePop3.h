@@ -1,0 +1,28 @@
+#pragma once
+// A scripted POP3 server session for what Dovecot will not do: refuse APOP or UIDL,
+// fail or cut a RETR, stay silent, greet without "+OK".
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/ScriptedPeer.h"
+
+namespace qb::test {
+
+struct FakePop3 {
+    std::string greeting = "+OK ready";
+    std::vector<std::pair<std::string, std::string>> messages;  // uid, raw (CR LF lines)
+    bool refuseApop = false;
+    bool refuseUidl = false;
+    int failRetr = 0;  // message number answered with -ERR
+    int cutRetr = 0;   // message number whose reply is cut off half-way
+    bool silentAfterGreeting = false;
+    std::function<void(int number)> onDele;  // runs on the peer thread
+
+    // Serves one connection until QUIT or until the client goes.
+    void operator()(PeerLink& c) const;
+};
+
+}  // namespace qb::test
