@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "rules/ScriptConvert.h"
 #include "text/Error.h"
 
 namespace qb {
@@ -39,16 +40,6 @@ bool RoundToInt64(double v, std::int64_t& result) {
 
 bool FitsInt32(std::int64_t v) {
     return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
-}
-
-std::string FloatText(double v) {
-    if (!std::isfinite(v)) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15G", v);
-    std::string s = buf;
-    for (char& c : s)
-        if (c == '.') c = ',';
-    return s;
 }
 
 std::string DateText(TDateTime v) {
@@ -93,7 +84,7 @@ bool ValueToText(const RowValue& v, std::string& text) {
     } else if (auto* i = std::get_if<std::int64_t>(&v)) {
         text = std::to_string(*i);
     } else if (auto* d = std::get_if<double>(&v)) {
-        text = FloatText(*d);
+        text = std::isfinite(*d) ? script::FloatToText(*d) : "0";
     } else if (auto* t = std::get_if<DateTimeValue>(&v)) {
         text = DateText(t->value);
     } else {

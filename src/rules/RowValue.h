@@ -22,8 +22,8 @@ using RowValue = std::variant<std::monostate, std::int64_t, double, std::string,
 
 inline bool IsNullValue(const RowValue& v) { return std::holds_alternative<std::monostate>(v); }
 
-// Integers in decimal, floats as "1,5" (the Russian decimal comma, up to 15 significant
-// digits), dates as "dd.mm.yyyy" followed by " h:nn:ss" unless the time is midnight.
+// Integers in decimal, floats as the scripts write them ("1,5": the Russian decimal comma,
+// up to 15 significant digits), dates as "dd.mm.yyyy" followed by " h:nn:ss" unless the time is midnight.
 bool ValueToText(const RowValue& v, std::string& text);
 // A 32-bit signed integer; floats and dates are rounded half to even, a text is read as
 // a whole or decimal number. Values outside 32 bits fail.
