@@ -37,24 +37,29 @@ std::string decodeQ(std::string_view text) {
     return out;
 }
 
+enum class Parsed { Word, NotAWord, NoMoreWords };
+
 // encoded-word = "=?" charset ["*" language] "?" encoding "?" encoded-text "?="
-bool parseWord(std::string_view value, size_t start, Word& word) {
+// NoMoreWords when nothing after start can close a word, so that a long value full of
+// openings is not searched to its end once per opening.
+Parsed parseWord(std::string_view value, size_t start, Word& word) {
     size_t q1 = value.find('?', start + 2);
-    if (q1 == std::string_view::npos || q1 + 3 >= value.size() || value[q1 + 2] != '?') return false;
+    if (q1 == std::string_view::npos) return Parsed::NoMoreWords;
+    if (q1 + 3 >= value.size() || value[q1 + 2] != '?') return Parsed::NotAWord;
     char enc = static_cast<char>(std::toupper(static_cast<unsigned char>(value[q1 + 1])));
-    if (enc != 'B' && enc != 'Q') return false;
+    if (enc != 'B' && enc != 'Q') return Parsed::NotAWord;
     size_t textBegin = q1 + 3;
     size_t close = value.find("?=", textBegin);
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos) return Parsed::NoMoreWords;
     std::string_view charset = value.substr(start + 2, q1 - start - 2);
-    if (charset.empty() || charset.find_first_of(" \t") != std::string_view::npos) return false;
+    if (charset.empty() || charset.find_first_of(" \t") != std::string_view::npos) return Parsed::NotAWord;
     if (size_t star = charset.find('*'); star != std::string_view::npos) charset = charset.substr(0, star);
     std::string_view text = value.substr(textBegin, close - textBegin);
     word.begin = start;
     word.end = close + 2;
     word.charset = std::string(charset);
     word.bytes = enc == 'B' ? DecodeBase64(text) : decodeQ(text);
-    return true;
+    return Parsed::Word;
 }
 
 bool onlyBlanks(std::string_view s) {
@@ -86,8 +91,10 @@ std::string DecodeEncodedWords(std::string_view value) {
     while (pos < value.size()) {
         size_t start = value.find("=?", pos);
         Word word;
-        while (start != std::string_view::npos && !parseWord(value, start, word)) start = value.find("=?", start + 1);
-        if (start == std::string_view::npos) break;
+        Parsed parsed = Parsed::NoMoreWords;
+        while (start != std::string_view::npos && (parsed = parseWord(value, start, word)) == Parsed::NotAWord)
+            start = value.find("=?", start + 1);
+        if (start == std::string_view::npos || parsed != Parsed::Word) break;
         std::string_view between = value.substr(pos, start - pos);
         bool joins = lastWordEnd == pos && onlyBlanks(between);
         if (!joins || !sameCharset(pendingCharset, word.charset)) flush();

@@ -75,10 +75,10 @@ THeaderValue ParseHeaderValue(std::string_view text) {
     if (semi == std::string_view::npos) return result;
     size_t pos = semi + 1;
     while (pos < text.size()) {
-        size_t eq = text.find('=', pos);
         size_t next = text.find(';', pos);
-        if (eq == std::string_view::npos) break;
-        if (next != std::string_view::npos && next < eq) {  // an attribute without a value
+        size_t eq = text.substr(0, next).find('=', pos);
+        if (eq == std::string_view::npos) {  // an attribute without a value
+            if (next == std::string_view::npos) break;
             pos = next + 1;
             continue;
         }

@@ -37,6 +37,7 @@ bool isVoidTag(std::string_view name) {
 // ignoring the elements that never nest or close themselves.
 int estimatedDepth(std::string_view html) {
     int depth = 0, deepest = 0;
+    size_t gt = 0;  // the first '>' at or after the current tag name, searched once per stretch
     for (size_t i = 0; i + 1 < html.size(); ++i) {
         if (html[i] != '<') continue;
         bool closing = html[i + 1] == '/';
@@ -48,7 +49,7 @@ int estimatedDepth(std::string_view html) {
         if (closing) {
             depth = std::max(0, depth - 1);
         } else {
-            size_t gt = html.find('>', end);
+            if (gt != std::string_view::npos && gt < end) gt = html.find('>', end);
             if (gt != std::string_view::npos && gt > 0 && html[gt - 1] == '/') continue;
             deepest = std::max(deepest, ++depth);
         }

@@ -14,6 +14,11 @@ namespace {
 // holds anything: past this many parts further boundary lines are read as body text,
 // so a few megabytes of empty parts cannot take gigabytes.
 constexpr size_t kMaxParts = 100000;
+// An encoded message part is read from a decoded copy of its body. Copies nest, and a
+// quoted-printable copy can be as long as its source, so together they may take this
+// many times the message's own size (plus a little); beyond it such parts stay leaves.
+constexpr size_t kDecodedFactor = 4;
+constexpr size_t kDecodedAllowance = 1 << 20;
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -125,6 +130,7 @@ public:
     explicit TMimeReader(TMimeMessage& message) : msg_(message) {}
 
     void Run(std::string_view text) {
+        decodedBudget_ = text.size() * kDecodedFactor + kDecodedAllowance;
         msg_.top_ = newPart();
         jobs_.push_back(Job{text, msg_.top_});
         while (!jobs_.empty()) {
@@ -258,8 +264,9 @@ private:
             if (it != boundaries_.end() && !it->second.empty()) it->second.pop_back();
             if (it != boundaries_.end() && it->second.empty()) boundaries_.erase(it);
         }
-        if (open.decodeLater && msg_.parts_.size() < kMaxParts) {
+        if (open.decodeLater && msg_.parts_.size() < kMaxParts && part.rawBody.size() <= decodedBudget_) {
             msg_.texts_.push_back(DecodeBody(part.rawBody, part.encoding));
+            decodedBudget_ -= std::min(decodedBudget_, msg_.texts_.back().size());
             TMimePart* child = newPart();
             part.children.push_back(child);
             jobs_.push_back(Job{msg_.texts_.back(), child});
@@ -271,6 +278,7 @@ private:
     std::vector<Open> stack_;
     std::map<std::string, std::vector<size_t>, std::less<>> boundaries_;
     std::deque<Job> jobs_;
+    size_t decodedBudget_ = 0;
 };
 
 TMimeMessage TMimeMessage::Parse(std::string_view text) {

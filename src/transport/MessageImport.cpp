@@ -22,6 +22,12 @@ constexpr size_t kSubjWidth = 4000;
 constexpr size_t kMsgIdWidth = 1000;
 constexpr size_t kUidlWidth = 255;
 constexpr size_t kFileNameWidth = 1024;
+// A named message part holds its named parts again, so attachment data can add up to
+// more than the message itself. Legitimate nesting stays far below this many times the
+// message size; a hostile chain of named messages would otherwise store its own
+// length squared. Parts beyond it are left out of the attachment rows.
+constexpr size_t kAttachmentFactor = 16;
+constexpr size_t kAttachmentAllowance = 1 << 20;
 
 std::string fit(std::string text, size_t width) {
     if (text.size() > width) text.resize(width);
@@ -122,8 +128,11 @@ void TMessageImporter::store(const std::string& raw, const std::string& uid, TZO
     std::string summary;
     db::Statement& att = st_->insertAttachment;
     att.SetInt("MESSAGE_ID", m.Id);
+    size_t budget = raw.size() * kAttachmentFactor + kAttachmentAllowance;
     for (const mime::TMimePart* part : message.PartsInOrder()) {
         if (part->fileName.empty()) continue;
+        if (part->rawBody.size() > budget) break;
+        budget -= part->rawBody.size();
         std::string name = fit(part->fileName, kFileNameWidth);
         std::string data = mime::PartText(*part);
         summary += "[" + UpperCase1251(name) + ":" + std::to_string(data.size()) + "]";

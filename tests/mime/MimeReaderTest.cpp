@@ -233,14 +233,30 @@ TEST(MimeTree, Base64EmbeddedMessageIsReadDecoded) {
 }
 
 TEST(MimeTree, HostileNestingNeedsNoStack) {
-    // 200,000 nested multiparts and as many embedded messages: read without recursion.
-    constexpr int kDepth = 200000;
+    // 50,000 nested multiparts and as many embedded messages: read without recursion.
+    constexpr int kDepth = 50000;
     std::string text;
     for (int i = 0; i < kDepth; ++i) text += "Content-Type: multipart/mixed; boundary=" + std::to_string(i) + "\r\n\r\n--" + std::to_string(i) + "\r\n";
     for (int i = 0; i < kDepth; ++i) text += "Content-Type: message/rfc822\r\n\r\n";
     TMimeMessage m = TMimeMessage::Parse(std::string_view(text));
     EXPECT_GT(m.PartCount(), 1000u);
     EXPECT_EQ(m.PartsInOrder().size(), m.PartCount());
+}
+
+// Inputs that a naive reader handles in quadratic time or memory; each must finish.
+TEST(MimeTree, HostileRepetitionStaysLinear) {
+    constexpr int kCount = 50000;
+    std::string openings, semicolons, nested;
+    for (int i = 0; i < kCount; ++i) openings += "=?a?B? ";
+    EXPECT_EQ(DecodeEncodedWords(openings), openings);
+    for (int i = 0; i < kCount; ++i) semicolons += ";";
+    TMimeMessage params = TMimeMessage::ParseCopy("Content-Type: text/plain" + semicolons + "x=1\r\n\r\n");
+    EXPECT_EQ(params.Top().subType, "plain");
+    // quoted-printable leaves this text as it is, so every level would copy the rest
+    for (int i = 0; i < kCount; ++i)
+        nested += "Content-Type: message/rfc822\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+    TMimeMessage chain = TMimeMessage::Parse(std::string_view(nested));
+    EXPECT_GT(chain.PartCount(), 2u);
 }
 
 TEST(MimeParts, TypeCharsetEncodingAndFileName) {

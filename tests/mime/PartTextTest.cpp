@@ -147,6 +147,10 @@ TEST(HtmlToText, HostileNestingAndWorkerThread) {
     std::thread worker([&] { text = HtmlToText(deep); });
     worker.join();
     EXPECT_EQ(text, "bottom");
+    // unclosed tags: the depth guess must not search the rest of the text for each
+    std::string unclosed;
+    for (int i = 0; i < 100000; ++i) unclosed += "<a";
+    EXPECT_TRUE(HtmlToText(unclosed).empty());
 }
 
 }  // namespace
