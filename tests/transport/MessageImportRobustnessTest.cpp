@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +84,23 @@ TEST_F(MessageImportTest, AwkwardInputIsStoredAsReceived) {
         EXPECT_EQ(s.body, out.Body);
         EXPECT_EQ(s.subject, out.Subject);
     }
+}
+
+// Every named message part holds the rest of the chain: stored whole, the attachment
+// rows would take the message's length squared.
+TEST_F(MessageImportTest, ChainOfNamedMessagesIsBounded) {
+    std::string raw;
+    for (int i = 0; i < 20000; ++i)
+        raw += "Content-Type: message/rfc822\r\nContent-Disposition: attachment; filename=m.eml\r\n\r\n";
+    raw += "\r\nend\r\n";
+    TZOLTMessage out;
+    int64_t id = importer->Import(raw, "chain", out);
+    db::Transaction tr(db);
+    db::Statement q(tr, "select count(*) as n, sum(octet_length(DATA)) as bytes from ZOLT$ATTCHS where MESSAGE_ID = " +
+                            std::to_string(id));
+    q.Execute();
+    EXPECT_GT(q.Field("N").AsInt(), 0);
+    EXPECT_LE(q.Field("BYTES").AsInt64(), static_cast<int64_t>(raw.size() * 16 + (1 << 20)));
 }
 
 TEST_F(MessageImportTest, EveryCorpusMessageGoesIn) {
