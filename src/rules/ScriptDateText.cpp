@@ -63,11 +63,10 @@ bool scanDate(Scanner& s, TDateTime& out) {
     if (s.Char('.')) {
         if (!s.Number(year, yearDigits)) return false;
     }
-    DateTimeParts now = NowLocalParts();
     if (yearDigits == 0) {
-        year = now.year;
+        year = NowLocalParts().year;
     } else if (yearDigits <= 2) {
-        int pivot = now.year - kTwoDigitYearWindow;
+        int pivot = NowLocalParts().year - kTwoDigitYearWindow;
         year += pivot / 100 * 100;
         if (year < pivot) year += 100;
     }

@@ -21,12 +21,13 @@ public:
 
     std::vector<Token> Run() {
         std::vector<Token> tokens;
+        tokens.reserve(src_.size() / 4 + 4);
         for (;;) {
             skipBlanksAndComments();
             Token t;
             t.pos = here();
             if (at_ >= src_.size()) {
-                tokens.push_back(t);
+                tokens.push_back(std::move(t));
                 return tokens;
             }
             char c = src_[at_];
@@ -85,11 +86,11 @@ private:
 
     void readIdent(Token& t) {
         t.kind = TokenKind::Ident;
-        while (at_ < src_.size() && isIdentChar(src_[at_])) {
-            t.spelling += src_[at_];
-            t.text += lowerAscii(src_[at_]);
-            advance();
-        }
+        std::size_t start = at_;
+        while (at_ < src_.size() && isIdentChar(src_[at_])) ++at_, ++column_;
+        t.spelling.assign(src_.substr(start, at_ - start));
+        t.text = t.spelling;
+        for (char& c : t.text) c = lowerAscii(c);
     }
 
     void readNumber(Token& t) {
