@@ -67,7 +67,7 @@ TEST_F(MessageImportTest, AwkwardInputIsStoredAsReceived) {
         std::string raw;
     } cases[] = {
         {"empty", ""},
-        {"NUL bytes", std::string("Subject: a\0b\r\nTo: x\0@y\r\n\r\nbody\0tail\r\n", 37)},
+        {"NUL bytes and the unassigned 0x98", std::string("Subject: a\0b\x98\r\nTo: x\0@y\r\n\r\nbody\0tail\x98\r\n", 39)},
         {"1 MB header line", "Subject: " + std::string(1 << 20, 'h') + "\r\nX-Long: " + std::string(1 << 20, 'x') +
                                  "\r\n\r\nbody\r\n"},
         {"no line breaks", std::string(100000, 'z')},
@@ -84,6 +84,11 @@ TEST_F(MessageImportTest, AwkwardInputIsStoredAsReceived) {
         EXPECT_EQ(s.body, out.Body);
         EXPECT_EQ(s.subject, out.Subject);
     }
+}
+
+TEST_F(MessageImportTest, MailboxWithoutInboxIsRefused) {
+    TMessageImporter orphan(*job, boxId + 1000);
+    EXPECT_THROW(orphan.Prepare(), Error);
 }
 
 // Every named message part holds the rest of the chain: stored whole, the attachment
