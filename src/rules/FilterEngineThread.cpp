@@ -1,0 +1,196 @@
+#include "rules/FilterEngineThread.h"
+
+#include "rules/FilterEngine.h"
+#include "rules/FilterEngineExtract.h"
+#include "text/Cp1251.h"
+#include "text/Error.h"
+
+namespace qb {
+
+namespace {
+
+// The columns the conditions can test. MSGBODY and READFLAG are read as well, so that
+// conditions on the body text and on the read flag, which the condition designer
+// offers, see the message's values.
+constexpr const char* kMessageColumns =
+    "ID, USER_ID, FOLDER_ID, STATUS, FROMEMAIL, TOEMAIL, SUBJ, RECVDT, CREATEDT, MSGSIZE, INSERTDT, MSGID, "
+    "MSGUIDL, BOX_ID, ATTCHS, MSGBODY, READFLAG";
+constexpr const char* kOneMessage = " from ZOLT$MESSAGES where id = :id order by id asc";
+constexpr const char* kFolderMessages = " from ZOLT$MESSAGES where folder_id = :id order by id asc";
+constexpr const char* kLastIdOfFolder = "select max(id) as LAST_ID from ZOLT$MESSAGES where folder_id = :id";
+constexpr const char* kActiveRules = "select * from ZOLT$FILTERS where status = 1 and box_id = :box_id";
+
+constexpr const char* kMoveSql = "update ZOLT$MESSAGES set FOLDER_ID = :fid where id=:id";
+constexpr const char* kCopySql = "execute procedure ZOLT$PR_COPYMSG(:id, :fid)";
+constexpr const char* kFlagSql = "update ZOLT$MESSAGES set READFLAG = :flag where id = :id";
+constexpr const char* kAttachmentsSql = "select * from ZOLT$ATTCHS where MESSAGE_ID = :id";
+
+constexpr const char* kFlagFailed = "Отметка о прочтении, ошибка: ";
+
+}  // namespace
+
+TFilterEngineThread::TFilterEngineThread(TFilterEngine& owner, db::Connection* database, int mode)
+    : owner_(owner), database_(database), mode_(mode) {
+    if (database_) {
+        trA_ = std::make_unique<db::Transaction>(*database_);
+        trB_ = std::make_unique<db::Transaction>(*database_);
+    }
+}
+
+TFilterEngineThread::~TFilterEngineThread() {
+    // The tree reads the rows, the rows read the query: free them in that order, and
+    // the statements before the transactions (whose destructors roll back what is open).
+    terms_.reset();
+    rows_.reset();
+}
+
+db::Transaction& TFilterEngineThread::TrA() {
+    if (!trA_) throw Error(W("Не задано подключение к базе данных"));
+    return *trA_;
+}
+
+db::Transaction& TFilterEngineThread::TrB() {
+    if (!trB_) throw Error(W("Не задано подключение к базе данных"));
+    return *trB_;
+}
+
+void TFilterEngineThread::OpenQueries(std::int64_t boxId) {
+    db::Transaction& tr = TrB();
+    messageQuery_ = std::make_unique<db::Statement>(
+        tr, std::string("select ") + kMessageColumns + (mode_ == 1 ? kOneMessage : kFolderMessages));
+    messageQuery_->SetInt("id", 0);
+    messageQuery_->Execute();
+
+    db::Statement rules(tr, kActiveRules);
+    rules.SetInt("box_id", boxId);
+    for (rules.Execute(); !rules.Eof(); rules.Next()) {
+        rules_.push_back({rules.Field("FILTERTEXT").AsText(), rules.Field("FILTER_ACTIONS").AsText(),
+                          rules.Field("CAPTION").AsText(), nullptr});
+    }
+}
+
+std::int64_t TFilterEngineThread::LastIdOfFolder(std::int64_t folderId) {
+    if (!lastIdQuery_) lastIdQuery_ = std::make_unique<db::Statement>(TrB(), kLastIdOfFolder);
+    lastIdQuery_->SetInt("id", folderId);
+    lastIdQuery_->Execute();
+    const std::int64_t last = lastIdQuery_->Eof() ? 0 : lastIdQuery_->Field("LAST_ID").AsInt64();
+    lastIdQuery_->Close();
+    return last;
+}
+
+void TFilterEngineThread::SortRows(std::int64_t id) {
+    // A worker whose Prepare failed tries again, and fails in its turn.
+    if (!messageQuery_) {
+        rules_.clear();
+        OpenQueries(owner_.BoxID);
+    }
+    terms_.reset();
+    rows_.reset();
+    std::optional<std::int64_t> lastId;
+    if (mode_ == 0) lastId = LastIdOfFolder(id);
+    messageQuery_->Close();
+    messageQuery_->SetInt("id", id);
+    messageQuery_->Execute();
+
+    rows_ = std::make_unique<TFilterEngineMessageRows>(*messageQuery_);
+    rows_->SetLastId(lastId);
+    terms_ = std::make_unique<TTerms>(rows_.get());
+    terms_->KeepCase = false;
+    if (mode_ == 1) terms_->FirstRow();
+
+    while (!rows_->Eof()) {
+        const std::int64_t m = rows_->Id();
+        for (TFilterRule& rule : rules_) {
+            terms_->SetText(rule.FilterText);
+            if (!terms_->Evaluate()) continue;
+            if (!rule.ParsedActions)
+                rule.ParsedActions =
+                    std::make_shared<const std::vector<TFilterAction>>(ParseFilterActions(rule.Actions));
+            if (ApplyActions(*rule.ParsedActions, m)) ReportFiltered(rule);
+        }
+        terms_->NextRow();
+    }
+}
+
+void TFilterEngineThread::ReportFiltered(const TFilterRule& rule) {
+    info_.FromEmail = messageQuery_->Field("FROMEMAIL").AsText();
+    info_.MsgSize = messageQuery_->Field("MSGSIZE").AsInt();
+    info_.FilterCaption = rule.Caption;
+    info_.Subj = messageQuery_->Field("SUBJ").AsText();
+    owner_.ReportFiltered(info_);
+}
+
+bool TFilterEngineThread::ApplyActions(const std::string& actionsText, std::int64_t m) {
+    return ApplyActions(ParseFilterActions(actionsText), m);
+}
+
+bool TFilterEngineThread::ApplyActions(const std::vector<TFilterAction>& actions, std::int64_t m) {
+    if (actions.empty()) return false;
+    db::Transaction& tr = TrA();
+    if (tr.Active()) tr.Commit();
+    tr.Start();
+    for (const TFilterAction& action : actions) RunAction(action, m);
+    tr.Commit();
+    return true;
+}
+
+void TFilterEngineThread::RunAction(const TFilterAction& action, std::int64_t m) {
+    switch (ActionKindOf(action.Operation)) {
+        case akMove:
+            try {
+                RunStatement(moveStatement_, kMoveSql, "fid", action.IntValue, m);
+            } catch (const std::exception&) {
+                // A move that fails leaves the message where it is; the rule still counts.
+            }
+            break;
+        case akCopy:
+            try {
+                RunStatement(copyStatement_, kCopySql, "fid", action.IntValue, m);
+            } catch (const std::exception&) {
+            }
+            break;
+        case akExtract:
+            ExtractAttachments(action, m);
+            break;
+        case akFlag:
+            try {
+                RunStatement(flagStatement_, kFlagSql, "flag", action.IntValue & 0xFF, m);
+            } catch (const std::exception& e) {
+                owner_.ReportStatus(W(kFlagFailed) + e.what());
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void TFilterEngineThread::RunStatement(std::unique_ptr<db::Statement>& cached, const char* sql,
+                                       const char* valueParam, std::int64_t value, std::int64_t m) {
+    if (!cached) cached = std::make_unique<db::Statement>(TrA(), sql);
+    cached->SetInt(valueParam, value);
+    cached->SetInt("id", m);
+    cached->Execute();
+    cached->Close();
+}
+
+// Any failure ends the action quietly: the attachments after the failing one are not
+// written, the other actions of the rule still run.
+void TFilterEngineThread::ExtractAttachments(const TFilterAction& action, std::int64_t m) {
+    try {
+        TAttachmentFolder folder(action.TextValue);
+        if (!attachmentQuery_) attachmentQuery_ = std::make_unique<db::Statement>(TrA(), kAttachmentsSql);
+        db::Statement& q = *attachmentQuery_;
+        q.SetInt("id", m);
+        try {
+            for (q.Execute(); !q.Eof(); q.Next())
+                folder.Write(q.Field("FILENAME").AsText(), q.Field("DATA").AsText(),
+                             static_cast<int>(action.IntValue));
+        } catch (...) {
+            q.Close();
+            throw;
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace qb
