@@ -73,7 +73,11 @@ TEST(ScriptError, DeepNestingIsRefusedAtCompileTime) {
     std::string ifs = "x := 1; ";
     for (int i = 0; i < 10000; ++i) ifs += "if true then ";
     EXPECT_NE(Cp1251ToUtf8(ErrorOf(ifs + "x := 2").Detail()).find("слишком глубокая вложенность"), std::string::npos);
-    // A flat chain needs no recursion to parse but builds a deep tree.
+    // A flat chain needs no recursion to parse but builds a deep tree; the longest
+    // allowed one still evaluates (and frees) within the stack.
+    std::string allowed = "result := 1";
+    for (int i = 0; i < 990; ++i) allowed += "+1";
+    EXPECT_EQ(test::RunScript(allowed), ScriptValue(991));
     std::string chain = "result := 1";
     for (int i = 0; i < 10000; ++i) chain += "+1";
     EXPECT_NE(Cp1251ToUtf8(ErrorOf(chain).Detail()).find("слишком длинное"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptTestSupport.h"
@@ -151,6 +152,19 @@ TEST(ScriptEval, CompiledScriptRunsManyTimes) {
     EXPECT_EQ(copy.Run(false), ScriptValue(false));
     EXPECT_EQ(script.Run(true), ScriptValue("yes"));
     EXPECT_THROW(CompiledScript("result := (1"), ScriptError);
+}
+
+// Receive jobs sort on their own threads: one parsed script runs in several at once.
+TEST(ScriptEval, CompiledScriptRunsInParallel) {
+    const CompiledScript script("s := ''; for i := 1 to 200 do s := s + IntToStr(i mod 10); result := Length(s) + result");
+    std::vector<std::thread> threads;
+    std::vector<ScriptValue> results(4);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) results[t] = script.Run(t);
+        });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(results[t], ScriptValue(200 + t));
 }
 
 TEST(ScriptEval, ResultToBoolean) {
