@@ -93,6 +93,39 @@ ScriptValue CallExpr::Eval(RunState& state) const {
     }
 }
 
+bool MatchesAny(const ScriptValue& value, const std::vector<SetElement>& elements, RunState& state) {
+    for (const SetElement& e : elements) {
+        ScriptValue low = e.low->Eval(state);
+        try {
+            if (!e.high) {
+                if (ApplyBinary(BinaryOp::Eq, value, low).AsBool()) return true;
+                continue;
+            }
+            ScriptValue high = e.high->Eval(state);
+            if (ApplyBinary(BinaryOp::Ge, value, low).AsBool() && ApplyBinary(BinaryOp::Le, value, high).AsBool())
+                return true;
+        } catch (const ScriptFault& fault) {
+            ThrowRunError(e.low->pos, fault.what());
+        }
+    }
+    return false;
+}
+
+InExpr::InExpr(SourcePos p, ExprPtr v, std::vector<SetElement> e) : Expr(p), value(std::move(v)), elements(std::move(e)) {
+    depth = value->depth + 1;
+    for (const SetElement& el : elements)
+        depth = std::max({depth, el.low->depth + 1, el.high ? el.high->depth + 1 : 0});
+}
+
+ScriptValue InExpr::Eval(RunState& state) const { return MatchesAny(value->Eval(state), elements, state); }
+
+Flow CaseStmt::Exec(RunState& state) const {
+    ScriptValue v = selector->Eval(state);
+    for (const Branch& b : branches)
+        if (MatchesAny(v, b.labels, state)) return b.body ? b.body->Exec(state) : Flow::Normal;
+    return runList(otherwise, state);
+}
+
 Flow BlockStmt::Exec(RunState& state) const { return runList(body, state); }
 
 Flow AssignStmt::Exec(RunState& state) const {

@@ -62,6 +62,23 @@ struct CallExpr : Expr {
     std::vector<ExprPtr> args;
 };
 
+// One element of a set constructor or of a case label: a value, or the range low..high.
+struct SetElement {
+    ExprPtr low, high;  // high is null for a single value
+};
+
+// Whether a value matches one of the elements (equal to a value, or within a range).
+// The elements are evaluated in order until one matches.
+bool MatchesAny(const ScriptValue& value, const std::vector<SetElement>& elements, RunState& state);
+
+// value in [elements]
+struct InExpr : Expr {
+    InExpr(SourcePos p, ExprPtr v, std::vector<SetElement> e);
+    ScriptValue Eval(RunState& state) const override;
+    ExprPtr value;
+    std::vector<SetElement> elements;
+};
+
 // How a statement ends: normally, or by break, continue or exit.
 enum class Flow { Normal, Break, Continue, Exit };
 
@@ -121,6 +138,18 @@ struct ForStmt : Stmt {
     ExprPtr from, to;
     bool down = false;
     StmtPtr body;
+};
+
+struct CaseStmt : Stmt {
+    using Stmt::Stmt;
+    Flow Exec(RunState& state) const override;
+    struct Branch {
+        std::vector<SetElement> labels;
+        StmtPtr body;  // may be null
+    };
+    ExprPtr selector;
+    std::vector<Branch> branches;
+    std::vector<StmtPtr> otherwise;
 };
 
 struct JumpStmt : Stmt {

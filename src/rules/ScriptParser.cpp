@@ -181,10 +181,12 @@ private:
         if (t.text == "while") return whileStatement();
         if (t.text == "repeat") return repeatStatement();
         if (t.text == "for") return forStatement();
+        if (t.text == "case") return caseStatement();
         if (t.text == "end" || t.text == "until" || t.text == "else") return nullptr;
         if (isReserved(t)) expected(W("оператор"));
         if (ahead(1).kind == TokenKind::Symbol && ahead(1).text == ":=") return assignment();
         if (slotOf(t.text) < 0 && (t.text == "break" || t.text == "continue" || t.text == "exit")) return jump();
+        if (slotOf(t.text) < 0 && (t.text == "inc" || t.text == "dec")) return increment();
         if (slotOf(t.text) >= 0) {
             next();
             expected("':='");
@@ -267,6 +269,65 @@ private:
         return s;
     }
 
+    StmtPtr caseStatement() {
+        auto s = std::make_unique<CaseStmt>(cur().pos);
+        next();
+        s->selector = expression();
+        expectWord("of");
+        while (!isWord("else") && !isWord("end")) {
+            CaseStmt::Branch branch;
+            branch.labels = elements(":");
+            expectSymbol(":");
+            branch.body = statement();
+            s->branches.push_back(std::move(branch));
+            if (!isSymbol(";")) break;
+            next();
+        }
+        if (isWord("else")) {
+            next();
+            statements(s->otherwise);
+        }
+        if (!isWord("end")) expected("';'" + W(" или 'end'"));
+        next();
+        return s;
+    }
+
+    // Inc(x) and Dec(x, n) as the assignments x := x + 1 and x := x - n.
+    StmtPtr increment() {
+        SourcePos pos = cur().pos;
+        BinaryOp op = cur().text == "inc" ? BinaryOp::Add : BinaryOp::Sub;
+        next();
+        expectSymbol("(");
+        const Token& name = expectName();
+        int slot = slotOf(name.text);
+        if (slot < 0) fail(name.pos, W("ожидается переменная, найдено ") + quoted(name.spelling));
+        ExprPtr amount = std::make_unique<ConstExpr>(pos, std::int64_t{1});
+        if (isSymbol(",")) {
+            next();
+            amount = expression();
+        }
+        expectSymbol(")");
+        auto sum = checked(std::make_unique<BinaryExpr>(pos, op, std::make_unique<VarExpr>(name.pos, slot), std::move(amount)));
+        return std::make_unique<AssignStmt>(pos, slot, std::move(sum));
+    }
+
+    // element {"," element}, element := expr [".." expr]; ends before `close`.
+    std::vector<SetElement> elements(std::string_view close) {
+        std::vector<SetElement> list;
+        if (isSymbol(close)) return list;
+        for (;;) {
+            SetElement e;
+            e.low = expression();
+            if (isSymbol("..")) {
+                next();
+                e.high = expression();
+            }
+            list.push_back(std::move(e));
+            if (!isSymbol(",")) return list;
+            next();
+        }
+    }
+
     StmtPtr jump() {
         const Token& t = cur();
         Flow flow = t.text == "exit" ? Flow::Exit : t.text == "break" ? Flow::Break : Flow::Continue;
@@ -283,6 +344,14 @@ private:
         static const std::pair<std::string_view, BinaryOp> kRelations[] = {
             {"=", BinaryOp::Eq}, {"<>", BinaryOp::Ne}, {"<", BinaryOp::Lt},
             {">", BinaryOp::Gt}, {"<=", BinaryOp::Le}, {">=", BinaryOp::Ge}};
+        if (isWord("in")) {
+            SourcePos pos = cur().pos;
+            next();
+            expectSymbol("[");
+            std::vector<SetElement> set = elements("]");
+            expectSymbol("]");
+            return checked(std::make_unique<InExpr>(pos, std::move(left), std::move(set)));
+        }
         for (auto [symbol, op] : kRelations) {
             if (!isSymbol(symbol)) continue;
             SourcePos pos = cur().pos;

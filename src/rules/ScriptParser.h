@@ -8,8 +8,10 @@
 //                | "if" expr "then" statement ["else" statement]
 //                | "while" expr "do" statement | "repeat" statements "until" expr
 //                | "for" name ":=" expr ("to" | "downto") expr "do" statement
-//                | "break" | "continue" | "exit" ]
-//   expr      := simple [("=" | "<>" | "<" | ">" | "<=" | ">=") simple]
+//                | "case" expr "of" {elements ":" statement ";"} ["else" statements] "end"
+//                | ("inc" | "dec") "(" name ["," expr] ")" | "break" | "continue" | "exit" ]
+//   elements  := element {"," element};  element := expr [".." expr]
+//   expr      := simple [("=" | "<>" | "<" | ">" | "<=" | ">=") simple | "in" "[" [elements] "]"]
 //   simple    := term {("+" | "-" | "or" | "xor") term}
 //   term      := factor {("*" | "/" | "div" | "mod" | "and" | "shl" | "shr") factor}
 //   factor    := ("not" | "-" | "+") factor | number | string | "(" expr ")"

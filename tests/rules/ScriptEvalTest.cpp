@@ -97,6 +97,10 @@ TEST(ScriptEval, OperatorsFollowPascalPrecedenceAndKinds) {
                   {"MaxInt", 2147483647},
                   {"Null = Null", true},
                   {"Null = 1", false},
+                  {"3 in [1, 2..4]", true},
+                  {"DayOfTheWeek(45366) in [6, 7]", false},
+                  {"'b' in ['a'..'c']", true},
+                  {"5 in []", false},
               },
               RunExpr);
 }
@@ -114,6 +118,10 @@ TEST(ScriptEval, StatementsAndVariables) {
                   {"s := 0; for i := 1 to 5 do begin if odd(i) then continue; s := s + i end; result := s", 6},
                   {"for i := 5 to 1 do result := 1", false},
                   {"result := 1; exit; result := 2", 1},
+                  {"case 3 of 1, 2: result := 'a'; 3..5: result := 'b'; else result := 'c' end", "b"},
+                  {"case 9 of 1: result := 'a' else result := 'c'; end", "c"},
+                  {"case 'x' of 'y': result := 1; end", false},
+                  {"i := 0; inc(i); Inc(i, 5); dec(i); result := i", 5},
                   {"result := y; y := 1", ScriptValue()},  // read before its first assignment
                   {"{ a } result := 1 (* b *) + 1 // c\n", 2},
                   {"result :=\r\n 5", 5},
