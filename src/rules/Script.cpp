@@ -35,13 +35,13 @@ bool startsWithUses(std::string_view text) {
 CompiledScript::CompiledScript(std::string_view text) {
     if (!hasContent(text)) return;
     if (startsWithUses(text)) {
-        program_ = script::ParseScript(text, 0);
+        program_ = script::ParseScript(text, 0, text.size());
         return;
     }
     std::string wrapped;
     wrapped.reserve(kWrapPrefix.size() + text.size() + kWrapSuffix.size());
     wrapped.append(kWrapPrefix).append(text).append(kWrapSuffix);
-    program_ = script::ParseScript(wrapped, static_cast<int>(kWrapPrefix.size()));
+    program_ = script::ParseScript(wrapped, static_cast<int>(kWrapPrefix.size()), kWrapPrefix.size() + text.size());
 }
 
 ScriptValue CompiledScript::Run(const ScriptValue& defaultValue) const {

@@ -17,7 +17,7 @@ char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32
 
 class Lexer {
 public:
-    Lexer(std::string_view src, int shift) : src_(src), shift_(shift) {}
+    Lexer(std::string_view src, int shift, std::size_t addedFrom) : src_(src), shift_(shift), addedFrom_(addedFrom) {}
 
     std::vector<Token> Run() {
         std::vector<Token> tokens;
@@ -26,6 +26,7 @@ public:
             skipBlanksAndComments();
             Token t;
             t.pos = here();
+            t.added = at_ >= addedFrom_;
             if (at_ >= src_.size()) {
                 tokens.push_back(std::move(t));
                 return tokens;
@@ -183,6 +184,7 @@ private:
 
     std::string_view src_;
     int shift_;
+    std::size_t addedFrom_;
     std::size_t at_ = 0;
     int line_ = 1;
     int column_ = 1;
@@ -190,8 +192,8 @@ private:
 
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view source, int firstLineShift) {
-    return Lexer(source, firstLineShift).Run();
+std::vector<Token> Tokenize(std::string_view source, int firstLineShift, std::size_t addedFrom) {
+    return Lexer(source, firstLineShift, addedFrom).Run();
 }
 
 }  // namespace qb::script

@@ -22,11 +22,13 @@ struct Token {
     std::int64_t intValue = 0;
     double realValue = 0;
     SourcePos pos;
+    bool added = false;  // part of the wrapping put around the caller's text
 };
 
 // Throws ScriptError on a character that starts no token, an unclosed string or comment.
 // firstLineShift is subtracted from the columns of line 1, so that positions name the
-// caller's text when a prefix was put in front of it.
-std::vector<Token> Tokenize(std::string_view source, int firstLineShift);
+// caller's text when a prefix was put in front of it; tokens from addedFrom on are
+// marked as added.
+std::vector<Token> Tokenize(std::string_view source, int firstLineShift, std::size_t addedFrom);
 
 }  // namespace qb::script

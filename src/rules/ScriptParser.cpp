@@ -77,7 +77,7 @@ private:
     [[noreturn]] static void fail(SourcePos pos, const std::string& detail) { ThrowCompileError(pos, detail); }
 
     [[noreturn]] void expected(const std::string& what) const {
-        std::string found = cur().kind == TokenKind::End ? W("конец текста")
+        std::string found = cur().kind == TokenKind::End || cur().added ? W("конец текста")
                             : cur().kind == TokenKind::Ident ? quoted(cur().spelling)
                             : cur().kind == TokenKind::Symbol ? quoted(cur().text)
                                                               : W("значение");
@@ -493,8 +493,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScriptProgram> ParseScript(std::string_view text, int firstLineShift) {
-    return Parser(Tokenize(text, firstLineShift)).Program();
+std::unique_ptr<ScriptProgram> ParseScript(std::string_view text, int firstLineShift, std::size_t addedFrom) {
+    return Parser(Tokenize(text, firstLineShift, addedFrom)).Program();
 }
 
 }  // namespace qb::script

@@ -38,6 +38,8 @@ struct ScriptProgram {
 
 namespace qb::script {
 
-std::unique_ptr<ScriptProgram> ParseScript(std::string_view text, int firstLineShift);
+// firstLineShift and addedFrom describe a wrapping put around the caller's text: the
+// length of the prefix on line 1, and where the suffix starts (see Tokenize).
+std::unique_ptr<ScriptProgram> ParseScript(std::string_view text, int firstLineShift, std::size_t addedFrom);
 
 }  // namespace qb::script

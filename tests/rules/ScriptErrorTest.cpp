@@ -25,6 +25,7 @@ TEST(ScriptError, NamesTheFaultAndItsPosition) {
         {"result := (1 > 2;", false, 1, 17, "ожидается ')', найдено ';'"},
         {"result := foo;", false, 1, 11, "неизвестный идентификатор 'foo'"},
         {"result := 1 +\n  ;", false, 2, 3, "ожидается выражение"},
+        {"result := (1 + 2", false, 1, 18, "ожидается ')', найдено конец текста"},
         {"result := 'abc;", false, 1, 11, "незакрытая строка"},
         {"result := 1 ? 2;", false, 1, 13, "недопустимый символ '?'"},
         {"{ never closed", false, 1, 1, "незакрытый комментарий"},
