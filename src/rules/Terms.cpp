@@ -224,13 +224,13 @@ void TTerms::SetText(std::string_view text) {
     struct Finish {
         TTerms& t;
         ~Finish() {
-            t.LayoutEnabled = true;
             try {
                 t.host_->LayoutRoot(*t.items_);
                 t.host_->EndUpdate();
             } catch (...) {
                 // A failing relayout must not hide the error of the text itself.
             }
+            t.LayoutEnabled = true;
         }
     } finish{*this};
     items_->Parse(text);
