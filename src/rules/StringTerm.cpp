@@ -1,4 +1,3 @@
-#include "rules/ConditionExpressions.h"
 #include "rules/OperatorTables.h"
 #include "rules/Term.h"
 #include "rules/Terms.h"
