@@ -33,7 +33,7 @@ int hexDigit(char c) {
 }
 
 [[noreturn]] void cannotConvert(const ScriptValue& value, const char* targetUtf8) {
-    std::string shown = value.IsString() ? "'" + value.AsString() + "'" : KindName(value);
+    std::string shown = value.IsString() ? QuotedForMessage(value.AsString()) : KindName(value);
     throw ScriptFault(W("нельзя преобразовать ") + shown + W(" в ") + W(targetUtf8));
 }
 
@@ -218,6 +218,12 @@ bool ToBool(const ScriptValue& value) {
     default: break;
     }
     cannotConvert(value, "логическое значение");
+}
+
+std::string QuotedForMessage(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    if (text.size() <= kShown) return "'" + std::string(text) + "'";
+    return "'" + std::string(text.substr(0, kShown)) + "...'";
 }
 
 std::string KindName(const ScriptValue& value) {

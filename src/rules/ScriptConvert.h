@@ -37,6 +37,10 @@ double CheckedReal(double value);
 // Faults when a built text grows past kMaxTextLength.
 void CheckTextLength(std::size_t length);
 
+// A text quoted for an error message, cut short when long: a message ends up in a
+// status line or a log, not the whole text a script built.
+std::string QuotedForMessage(std::string_view text);
+
 // The Russian name of a value's kind, for error texts ("строка", "целое число", ...).
 std::string KindName(const ScriptValue& value);
 

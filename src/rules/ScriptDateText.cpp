@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "rules/ScriptConvert.h"
 #include "rules/ScriptFault.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
@@ -53,7 +54,7 @@ private:
 };
 
 [[noreturn]] void notA(std::string_view text, const char* whatUtf8) {
-    throw ScriptFault("'" + std::string(text) + W("' не является ") + W(whatUtf8));
+    throw ScriptFault(QuotedForMessage(text) + W(" не является ") + W(whatUtf8));
 }
 
 bool scanDate(Scanner& s, TDateTime& out) {

@@ -81,15 +81,15 @@ std::int64_t parseInt(const std::string& s) {
     // "0x" is read like "$".
     std::string plain = s;
     std::size_t lead = plain.find_first_not_of(" \t");
-    if (lead != std::string::npos && plain.compare(lead, 2, "0x") == 0) plain.replace(lead, 2, "$");
-    else if (lead != std::string::npos && plain.compare(lead, 2, "0X") == 0) plain.replace(lead, 2, "$");
-    if (!TryTextToInt(plain, v)) throw ScriptFault("'" + s + W("' не является целым числом"));
+    if (lead != std::string::npos && lead + 1 < plain.size() && plain[lead] == '0' && (plain[lead + 1] | 0x20) == 'x')
+        plain.replace(lead, 2, "$");
+    if (!TryTextToInt(plain, v)) throw ScriptFault(QuotedForMessage(s) + W(" не является целым числом"));
     return v;
 }
 
 double parseFloat(const std::string& s) {
     double v = 0;
-    if (!TryTextToFloat(s, v)) throw ScriptFault("'" + s + W("' не является вещественным числом"));
+    if (!TryTextToFloat(s, v)) throw ScriptFault(QuotedForMessage(s) + W(" не является вещественным числом"));
     return v;
 }
 

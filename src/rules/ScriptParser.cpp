@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "rules/ScriptConvert.h"
 #include "rules/ScriptLexer.h"
 #include "rules/ScriptLimits.h"
 #include "text/Cp1251.h"
@@ -33,7 +34,7 @@ bool constantValue(std::string_view name, ScriptValue& out) {
     return true;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) { return QuotedForMessage(s); }
 
 class Parser {
 public:

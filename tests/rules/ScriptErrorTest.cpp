@@ -67,6 +67,12 @@ TEST(ScriptError, FullMessageText) {
               "Ошибка в скрипте (строка 1, позиция 17): ожидается ')', найдено ';'");
 }
 
+TEST(ScriptError, LongValuesAreCutShortInTheMessage) {
+    std::string detail = Cp1251ToUtf8(ErrorOf("result := StrToInt(DupeString('a', 100000))").Detail());
+    EXPECT_LT(detail.size(), 200u);
+    EXPECT_NE(detail.find("aaa...' не является целым числом"), std::string::npos) << detail;
+}
+
 TEST(ScriptError, DeepNestingIsRefusedAtCompileTime) {
     auto nested = [](int depth) { return "result := " + std::string(depth, '(') + "1" + std::string(depth, ')'); };
     EXPECT_EQ(test::RunScript(nested(100)), ScriptValue(1));
