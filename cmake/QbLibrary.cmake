@@ -19,10 +19,10 @@ endfunction()
 
 # Every folder under tests/ is one GoogleTest executable named test_<folder>.
 #
-#   qb_test(NAME folder DEPS lib... [OWN_MAIN] [FIXTURES fixture...] [ENV VAR=value...])
+#   qb_test(NAME folder DEPS lib... [OWN_MAIN] [FIXTURES fixture])
 # OWN_MAIN: the folder has its own main() (for instance one that creates a QApplication).
 function(qb_test)
-  cmake_parse_arguments(ARG "OWN_MAIN" "NAME" "DEPS;FIXTURES;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "NAME;FIXTURES" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_NAME}/*.cpp)
   if(NOT sources)
     return()
@@ -32,10 +32,13 @@ function(qb_test)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(test_${ARG_NAME} PRIVATE GTest::gtest_main)
   endif()
-  set(props ENVIRONMENT "QB_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;QB_SOURCE_DIR=${PROJECT_SOURCE_DIR};QB_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus;QB_BINARY_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+  # The test paths are compiled into qb_testsupport (tests/support/TestPaths.h), so no
+  # environment has to reach the tests: a list-valued ENVIRONMENT does not survive test
+  # discovery.
   if(ARG_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    gtest_discover_tests(test_${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURES})
+  else()
+    gtest_discover_tests(test_${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(test_${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ${props})
 endfunction()

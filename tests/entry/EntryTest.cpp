@@ -46,8 +46,8 @@ class InstalledProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = test::NewTempFolder("dist");
-        fs::copy_file(std::getenv("QB_QUILLBAY"), dir + "/quillbay");
-        fs::copy_file(std::getenv("QB_STORE_TOOL"), dir + "/quillbay-store");
+        fs::copy_file(QB_QUILLBAY, dir + "/quillbay");
+        fs::copy_file(QB_STORE_TOOL, dir + "/quillbay-store");
         // Share the tests' Firebird root, so this process and the program coordinate.
         fs::create_directory_symlink(test::TestRoot() + "/firebird", dir + "/firebird");
         elsewhere = test::NewTempFolder("cwd");

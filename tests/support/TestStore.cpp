@@ -15,8 +15,12 @@ namespace qb::test {
 
 std::string TestRoot() {
     static const std::string root = [] {
-        const char* env = std::getenv("QB_TEST_ROOT");
-        std::string r = env && *env ? env : "/tmp/quillbay-tests";
+        // Values given in the environment win over the build's own paths.
+        setenv("QB_TEST_ROOT", QB_DEFAULT_TEST_ROOT, 0);
+        setenv("QB_SOURCE_DIR", QB_DEFAULT_SOURCE_DIR, 0);
+        setenv("QB_CORPUS_DIR", QB_DEFAULT_CORPUS_DIR, 0);
+        setenv("QB_BINARY_DIR", QB_DEFAULT_BINARY_DIR, 0);
+        std::string r = std::getenv("QB_TEST_ROOT");
         fs::create_directories(r);
         // Every test process shares one Firebird root and lock folder, so two of them
         // can open one store.

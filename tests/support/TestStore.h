@@ -10,7 +10,9 @@
 
 namespace qb::test {
 
-// QB_TEST_ROOT (set by CTest) or a folder under /tmp; created on demand.
+// $QB_TEST_ROOT, by default the build's testroot/ folder; created on demand. Choosing
+// it also sets QB_TEST_ROOT, QB_SOURCE_DIR, QB_CORPUS_DIR and QB_BINARY_DIR in this
+// process's environment (values already there are kept).
 std::string TestRoot();
 // A new empty folder under the test root.
 std::string NewTempFolder(const std::string& prefix);
