@@ -19,6 +19,8 @@ constexpr int kInitialCheckMs = 1000;
 
 TframeMail::TframeMail(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frameMail"));
+    Client.MainThread = &MainThread;
+    Engine.RunOnMainThread = [this](const std::function<void()>& call) { MainThread.RunAndWait(call); };
     tbMain = new QToolBar(this);
     tbMain->setObjectName(QStringLiteral("tbMain"));
     tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -58,17 +60,18 @@ void TframeMail::addJournalLine(const std::string& line) {
     if (journal_) journal_->AddLine(line);
 }
 
-void TframeMail::OnStatus(std::int64_t boxId, const std::string& text) { addJournalLine(BoxStatusLine(boxId, text)); }
+void TframeMail::OnStatus(TMailClient& sender, const std::string& text) {
+    addJournalLine(BoxStatusLine(sender.BoxId, text));
+}
 
-void TframeMail::OnFilterStatus(const std::string& text) { addJournalLine(text); }
+void TframeMail::OnFilterStatus(TFilterEngine&, const std::string& text) { addJournalLine(text); }
 
-void TframeMail::OnMessageInfo(const TZOLTMessage& message) {
+void TframeMail::OnMessageInfo(TMailClient&, TZOLTMessage& message) {
     addJournalLine(FetchLine(message.FromEmail, message.Subject, message.Size));
 }
 
-void TframeMail::OnFilterInfo(const std::string& from, std::int64_t size, const std::string& ruleCaption,
-                              const std::string& subject) {
-    addJournalLine(FilteredLine(from, subject, size, ruleCaption));
+void TframeMail::OnFilterInfo(TFilterEngine&, TFilterInfo& info) {
+    addJournalLine(FilteredLine(info.FromEmail, info.Subj, info.MsgSize, info.FilterCaption));
 }
 
 // An interval of 0 would tick without pause; such a timer never fires instead.

@@ -11,16 +11,17 @@
 #include <functional>
 #include <string>
 
+#include "rules/FilterEngine.h"
+#include "transport/MailClient.h"
+#include "ui/QtMainThread.h"
+
 class QToolBar;
 class QToolButton;
 class QMenu;
 
-namespace qb {
-struct TZOLTMessage;
-namespace db {
+namespace qb::db {
 class Connection;
 }
-}  // namespace qb
 
 namespace qb::ui {
 
@@ -30,6 +31,12 @@ class TframeMail : public QWidget {
     Q_OBJECT
 public:
     explicit TframeMail(QWidget* parent = nullptr);
+
+    // The one mail client and sorting engine of the run; their events reach the UI
+    // thread through MainThread.
+    TQtMainThread MainThread;
+    TMailClient Client;
+    TFilterEngine Engine;
 
     void SetDataBase(db::Connection* connection) { database_ = connection; }
     db::Connection* DataBase() const { return database_; }
@@ -41,13 +48,12 @@ public:
     void SetJournal(TfrmStatus* journal) { journal_ = journal; }
     TfrmStatus* Journal() const { return journal_; }
 
-    // Journal lines of the mail job's and the engine's events. OnMessageInfo and
-    // OnFilterInfo are called on the job's thread.
-    void OnStatus(std::int64_t boxId, const std::string& text);
-    void OnFilterStatus(const std::string& text);
-    void OnMessageInfo(const TZOLTMessage& message);
-    void OnFilterInfo(const std::string& from, std::int64_t size, const std::string& ruleCaption,
-                      const std::string& subject);
+    // Journal lines of the mail client's OnStatus and OnMessage and of the engine's
+    // OnStatus and OnFiltered. OnMessageInfo and OnFilterInfo run on the job's thread.
+    void OnStatus(TMailClient& sender, const std::string& text);
+    void OnFilterStatus(TFilterEngine& sender, const std::string& text);
+    void OnMessageInfo(TMailClient& sender, TZOLTMessage& message);
+    void OnFilterInfo(TFilterEngine& sender, TFilterInfo& info);
 
     // Arms the automatic check: `ms` between ticks, or off.
     void SetAutoCheck(bool enabled, int ms);

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "transport/MailClient.h"
 #include "ui/JournalLines.h"
 #include "ui/QtText.h"
 
@@ -58,9 +59,9 @@ void TfrmStatus::AddLine(const std::string& text) {
     QMetaObject::invokeMethod(this, [this, line = std::move(line)] { appendLine(line); }, Qt::QueuedConnection);
 }
 
-void TfrmStatus::BoxStarted(std::int64_t boxId) { AddLine(BoxStartedLine(boxId)); }
+void TfrmStatus::BoxStarted(TMailClient& sender) { AddLine(BoxStartedLine(sender.BoxId)); }
 
-void TfrmStatus::BoxFinished(std::int64_t boxId) { AddLine(BoxFinishedLine(boxId)); }
+void TfrmStatus::BoxFinished(TMailClient& sender) { AddLine(BoxFinishedLine(sender.BoxId)); }
 
 void TfrmStatus::ShowJournal() {
     show();

@@ -11,6 +11,10 @@
 
 class QPlainTextEdit;
 
+namespace qb {
+class TMailClient;
+}
+
 namespace qb::ui {
 
 class TfrmStatus : public QWidget {
@@ -22,8 +26,9 @@ public:
     // taken at the call, and a line from another thread is handed to the UI thread,
     // lines of one thread keeping their order.
     void AddLine(const std::string& text);
-    void BoxStarted(std::int64_t boxId);
-    void BoxFinished(std::int64_t boxId);
+    // The mail client's OnStart and OnFinish.
+    void BoxStarted(TMailClient& sender);
+    void BoxFinished(TMailClient& sender);
 
     // Shows the window without modality and brings it to the front.
     void ShowJournal();

@@ -98,6 +98,8 @@ void TmainForm::FormCreate(const QString& instanceName) {
     frame_ = new TframeMail(this);
     setCentralWidget(frame_);
     frame_->OnSettingsClick = [this] { pmiSettingsClick(); };
+    frame_->Client.NotifyNewMail = [this](int count) { NotifyNewMail(count); };
+    frame_->Client.RunConverter = [this] { dm_.Settings.RunConverter(); };
 
     try {
         dm_.OpenStore([this](const std::string& title, const std::string& text) { ShowNotice(title, text); });

@@ -9,16 +9,18 @@
 
 #include <functional>
 
+#include "transport/MainThread.h"
+
 namespace qb::ui {
 
-class TQtMainThread : public QObject {
+class TQtMainThread : public QObject, public IMainThread {
     Q_OBJECT
 public:
     // Lives on (and hands over to) the thread that creates it.
     TQtMainThread();
 
-    void RunAndWait(const std::function<void()>& work);
-    void Post(std::function<void()> work);
+    void RunAndWait(const std::function<void()>& work) override;
+    void Post(std::function<void()> work) override;
 };
 
 }  // namespace qb::ui

@@ -8,6 +8,8 @@
 
 #include "shell/Dm.h"
 #include "text/Cp1251.h"
+#include "rules/FilterEngine.h"
+#include "transport/MailClient.h"
 #include "transport/ZOLTMessage.h"
 #include "ui/FrameMail.h"
 #include "ui/FrmProgramSettings.h"
@@ -28,19 +30,23 @@ void saveGrab(QWidget& widget, const QDir& dir, const char* name) {
 
 // Lines of one made-up receive, so that the journal's picture shows every kind of line.
 void addSampleJournalLines(TframeMail& frame, TfrmStatus& journal) {
-    journal.BoxStarted(1);
-    frame.OnStatus(1, W("Соединение с сервером pop.example.ru:110"));
-    frame.OnStatus(1, W("Новых писем: 2"));
+    TMailClient client;
+    client.BoxId = 1;
+    TFilterEngine engine;
+    journal.BoxStarted(client);
+    frame.OnStatus(client, W("Подключение и авторизация к pop.example.ru:110 - OK"));
+    frame.OnStatus(client, W("Писем на сервере: 2 новых: 2"));
     for (const char* subject : {"Счёт за октябрь", "Отчёт о доставке"}) {
         TZOLTMessage m;
         m.FromEmail = W("Иван Петров <ivan@example.ru>");
         m.Subject = W(subject);
         m.Size = 2048;
-        frame.OnMessageInfo(m);
-        frame.OnFilterStatus(W("Сортировка письма"));
-        frame.OnFilterInfo(m.FromEmail, m.Size, W("Бухгалтерия"), m.Subject);
+        frame.OnMessageInfo(client, m);
+        frame.OnFilterStatus(engine, W("Сортировка письма"));
+        TFilterInfo info{m.FromEmail, m.Size, W("Бухгалтерия"), m.Subject};
+        frame.OnFilterInfo(engine, info);
     }
-    journal.BoxFinished(1);
+    journal.BoxFinished(client);
 }
 
 void takeScreenshots(const QString& folder, TmainForm& mainForm, TfrmStatus& journal) {

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "UiTestSupport.h"
+#include "rules/FilterEngine.h"
 #include "text/Cp1251.h"
+#include "transport/MailClient.h"
 #include "transport/ZOLTMessage.h"
 #include "ui/FrameMail.h"
 #include "ui/FrmStatus.h"
@@ -45,21 +47,25 @@ protected:
 // the mail job reports it: start, statuses and end handed to the UI thread (the job
 // waits), FETCH and FILTR raised on the job's own thread.
 TEST_F(JournalTest, AReceiveOfTwoMessagesFromAWorkerThreadInOrder) {
+    TMailClient client;
+    client.BoxId = 7;
+    TFilterEngine engine;
     std::atomic<bool> done{false};
     std::thread job([&] {
-        mainThread.RunAndWait([&] { journal.BoxStarted(7); });
-        mainThread.RunAndWait([&] { frame.OnStatus(7, W("Подключение к серверу")); });
-        mainThread.RunAndWait([&] { frame.OnStatus(7, W("Новых писем: 2")); });
+        mainThread.RunAndWait([&] { journal.BoxStarted(client); });
+        mainThread.RunAndWait([&] { frame.OnStatus(client, W("Подключение к серверу")); });
+        mainThread.RunAndWait([&] { frame.OnStatus(client, W("Новых писем: 2")); });
         for (int i = 1; i <= 2; ++i) {
             TZOLTMessage m;
             m.FromEmail = W("Пётр <petr@example.ru>");
             m.Subject = W("Письмо ") + std::to_string(i);
             m.Size = 1000 * i;
-            frame.OnMessageInfo(m);
-            mainThread.RunAndWait([&] { frame.OnFilterStatus(W("Проверка правил")); });
-            frame.OnFilterInfo(m.FromEmail, m.Size, W("В архив"), m.Subject);
+            frame.OnMessageInfo(client, m);
+            mainThread.RunAndWait([&] { frame.OnFilterStatus(engine, W("Проверка правил")); });
+            TFilterInfo info{m.FromEmail, m.Size, W("В архив"), m.Subject};
+            frame.OnFilterInfo(engine, info);
         }
-        mainThread.RunAndWait([&] { journal.BoxFinished(7); });
+        mainThread.RunAndWait([&] { journal.BoxFinished(client); });
         done = true;
     });
     test::ProcessEventsUntil([&] { return done.load(); });
@@ -97,13 +103,16 @@ TEST_F(JournalTest, HidingAndShowingAgainKeepsEveryLine) {
     EXPECT_FALSE(journal.isVisible());
     EXPECT_TRUE(journal.isWindow());
     EXPECT_EQ(journal.parentWidget(), nullptr);
-    frame.OnStatus(1, "before");
+    TMailClient client;
+    client.BoxId = 1;
+    TFilterEngine engine;
+    frame.OnStatus(client, "before");
     frame.miJournalClick();
     EXPECT_TRUE(journal.isVisible());
     journal.close();
     EXPECT_FALSE(journal.isVisible());
-    frame.OnFilterStatus("while hidden");
-    std::thread([&] { frame.OnFilterStatus("from a worker while hidden"); }).join();
+    frame.OnFilterStatus(engine, "while hidden");
+    std::thread([&] { frame.OnFilterStatus(engine, "from a worker while hidden"); }).join();
     QCoreApplication::processEvents();
     frame.miJournalClick();
     EXPECT_TRUE(journal.isVisible());

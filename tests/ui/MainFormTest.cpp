@@ -162,7 +162,7 @@ TEST_F(MainFormTest, NewMailWhileHiddenAnimatesAndShowsABalloonUntilShown) {
     form->close();  // hidden to the tray
     ASSERT_FALSE(form->isVisible());
 
-    std::thread worker([&] { form->NotifyNewMail(4); });
+    std::thread worker([&] { form->Frame().Client.NotifyNewMail(4); });  // as the receive job requests it
     worker.join();  // the worker did not wait for the window
     EXPECT_FALSE(tray.Animating());
     test::ProcessEventsUntil([&] { return tray.Animating(); });
