@@ -1,0 +1,192 @@
+// Receives 5,000 messages of a realistic mix from a loopback Dovecot over POP3 into a
+// fresh store, and times mpop fetching the same messages into a maildir in the same
+// run.
+//
+//   bench_pop3_receive [WORKDIR] [COUNT]
+// WORKDIR (default /tmp/qb-bench-pop3) is wiped and holds the servers, the store and
+// mpop's maildir. Needs root (the maildir belongs to the mail user) and mpop.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "db/Connection.h"
+#include "db/FirebirdEnvironment.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "store/Store.h"
+#include "transport/MailClient.h"
+#include "transport/ServerIni.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::map<std::string, std::string> LoadEnv(const std::string& file) {
+    std::map<std::string, std::string> vars;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (auto eq = line.find('='); eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
+    return vars;
+}
+
+void Run(const std::string& cmd) {
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
+}
+
+std::string Base64Lines(std::mt19937& rng, std::size_t bytes) {
+    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t chars = (bytes + 2) / 3 * 4;
+    out.reserve(chars + chars / 76 + 2);
+    for (std::size_t i = 0; i < chars; ++i) {
+        out += a[rng() & 63];
+        if (i % 76 == 75) out += '\n';
+    }
+    return out + "\n";
+}
+
+std::string Words(std::mt19937& rng, std::size_t bytes) {
+    static const char* words[] = {"mail", "store", "report", "meeting", "quarter", "budget", "please", "review",
+                                  "the", "attached", "document", "thanks", "regards", "tomorrow", "project"};
+    std::string out;
+    std::size_t col = 0;
+    while (out.size() < bytes) {
+        std::string w = words[rng() % 15];
+        out += w;
+        col += w.size() + 1;
+        if (col > 70) {
+            out += '\n';
+            col = 0;
+        } else {
+            out += ' ';
+        }
+    }
+    return out + "\n";
+}
+
+// A message with LF line ends as Dovecot keeps it: mostly text of a few KB to some
+// tens of KB (median about 20 KB), a quarter with an attachment, a few large ones.
+std::string MakeMessage(std::mt19937& rng, int i) {
+    std::string m = "From: Sender " + std::to_string(i % 97) + " <s" + std::to_string(i % 97) +
+                    "@example.org>\nTo: bench@localhost\nSubject: Message number " + std::to_string(i) +
+                    "\nDate: Tue, 1 Dec 2026 10:00:00 +0300\nMessage-ID: <" + std::to_string(i) +
+                    "@bench.example.org>\nMIME-Version: 1.0\n";
+    std::lognormal_distribution<double> textSize(std::log(14000.0), 0.6);
+    std::size_t text = std::min<std::size_t>(200000, static_cast<std::size_t>(textSize(rng)));
+    int kind = static_cast<int>(rng() % 100);
+    if (kind < 70) return m + "Content-Type: text/plain; charset=us-ascii\n\n" + Words(rng, text);
+    std::size_t att = kind < 96 ? 5000 + rng() % 60000 : 500000 + rng() % 1500000;
+    return m + "Content-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\nContent-Type: text/plain\n\n" +
+           Words(rng, text / 2) + "--b1\nContent-Type: application/octet-stream; name=\"file" + std::to_string(i) +
+           ".bin\"\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=\"file" +
+           std::to_string(i) + ".bin\"\n\n" + Base64Lines(rng, att) + "--b1--\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string work = argc > 1 ? argv[1] : "/tmp/qb-bench-pop3";
+    const int count = argc > 2 ? std::atoi(argv[2]) : 5000;
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string servers = work + "/servers";
+    Run(std::string(QB_SOURCE_DIR) + "/tests/servers/start " + servers + " >/dev/null");
+    auto env = LoadEnv(servers + "/servers.env");
+    const std::string user = "bench", password = "pw-bench";
+    const std::string maildir = env["QB_MAIL_HOMES"] + "/" + user + "/Maildir";
+    const int uid = std::stoi(env["QB_MAIL_UID"]);
+
+    std::mt19937 rng(20261212);
+    std::uint64_t totalCrlf = 0;
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i <= count; ++i) {
+        std::string m = MakeMessage(rng, i);
+        std::size_t lines = static_cast<std::size_t>(std::count(m.begin(), m.end(), '\n'));
+        std::size_t w = m.size() + lines;
+        totalCrlf += w;
+        sizes.push_back(w);
+        std::string name = maildir + "/cur/" + std::to_string(i) + ".M" + std::to_string(i) + "P1.bench,S=" +
+                           std::to_string(m.size()) + ",W=" + std::to_string(w) + ":2,";
+        std::ofstream(name, std::ios::binary) << m;
+        if (chown(name.c_str(), uid, uid) != 0) throw std::runtime_error("chown");
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const double mb = static_cast<double>(totalCrlf) / 1e6;
+    std::printf("messages: %d, %.1f MB on the wire, median %.1f KB, largest %.1f KB\n", count, mb,
+                sizes[sizes.size() / 2] / 1e3, sizes.back() / 1e3);
+
+    // mpop into a maildir, USER/PASS in clear on the instance without APOP, as we do.
+    const std::string out = work + "/mpop-maildir";
+    for (const char* sub : {"/cur", "/new", "/tmp"}) fs::create_directories(out + sub);
+    const std::string conf = work + "/mpoprc";
+    std::ofstream(conf) << "account bench\nhost 127.0.0.1\nport " << env["QB_POP3_PLAIN_PORT"]
+                        << "\nuser bench\npassword pw-bench\nauth user\ntls off\nkeep on\nonly_new off\n"
+                        << "uidls_file " << work << "/mpop-uidls\ndelivery maildir " << out << "\n";
+    fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    auto t0 = Clock::now();
+    Run("mpop -q -C " + conf + " bench");
+    double mpopSec = std::chrono::duration<double>(Clock::now() - t0).count();
+
+    // Our receive into a fresh store.
+    qb::db::SetFirebirdRoot(work + "/firebird");
+    qb::db::ConnectionParams params;
+    params.database = work + "/ZOLT.FDB";
+    params.password = "plumtree7";
+    qb::store::CreateStore(params);
+    // For comparison only: the same receive without synchronous page writes.
+    if (const char* async = std::getenv("QB_BENCH_ASYNC"); async && *async == '1')
+        Run("FIREBIRD=" + work + "/firebird gfix -write async -user sysdba " + params.database);
+    qb::db::Connection db(params);
+    int64_t boxId = 0;
+    {
+        qb::TMemIni ini;
+        ini.WriteString("Main", "POP3Host", "127.0.0.1");
+        ini.WriteString("Main", "POP3Port", env["QB_POP3_PLAIN_PORT"]);
+        ini.WriteString("Main", "User", user);
+        ini.WriteString("Main", "Password", password);
+        qb::db::Transaction tr(db);
+        qb::db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX('bench', 0)");
+        p.Execute();
+        boxId = p.Field("ID").AsInt64();
+        p.Close();
+        qb::db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :S where ID = :ID");
+        u.SetText("S", qb::EncryptText(ini.Render()));
+        u.SetInt("ID", boxId);
+        u.Execute();
+        tr.Commit();
+    }
+    qb::TMailClient client;
+    client.Database = &db;
+    client.BoxId = boxId;
+    std::string lastStatus;
+    int stored = 0;
+    client.OnStatus = [&](qb::TMailClient&, const std::string& t) { lastStatus = t; };
+    client.OnMessage = [&](qb::TMailClient&, qb::TZOLTMessage&) { ++stored; };
+    std::string error;
+    if (!client.LoadBoxSettings(error)) throw std::runtime_error(error);
+    t0 = Clock::now();
+    client.PrepareReceive();
+    client.RunPrepared();
+    client.ReleasePrepared();
+    double ourSec = std::chrono::duration<double>(Clock::now() - t0).count();
+
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("mpop:     %.2f s, %.0f msg/s, %.1f MB/s\n", mpopSec, count / mpopSec, mb / mpopSec);
+    std::printf("quillbay: %.2f s, %.0f msg/s, %.1f MB/s (%d stored; peak RSS %.0f MB)\n", ourSec, count / ourSec,
+                mb / ourSec, stored, ru.ru_maxrss / 1024.0);
+    std::printf("ratio (ours / mpop): %.2f\n", ourSec / mpopSec);
+    Run(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null");
+    return stored == count ? 0 : 1;
+}
