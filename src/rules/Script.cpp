@@ -50,6 +50,8 @@ ScriptValue CompiledScript::Run(const ScriptValue& defaultValue) const {
     state.slots.resize(program_->slotCount);
     state.slots[0] = defaultValue;
     state.loopIterationsLeft = script::kMaxLoopIterations;
+    state.stepsLeft = script::kMaxSteps;
+    state.textWorkLeft = script::kMaxTextWork;
     program_->body->Exec(state);
     return std::move(state.slots[0]);
 }

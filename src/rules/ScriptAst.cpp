@@ -28,6 +28,7 @@ void countIteration(const Stmt& loop, RunState& state) {
 
 Flow runList(const std::vector<StmtPtr>& list, RunState& state) {
     for (const StmtPtr& s : list) {
+        CountStep(state, s->pos);
         Flow f = s->Exec(state);
         if (f != Flow::Normal) return f;
     }
@@ -36,11 +37,23 @@ Flow runList(const std::vector<StmtPtr>& list, RunState& state) {
 
 }  // namespace
 
+void CountStep(RunState& state, SourcePos pos) {
+    if (--state.stepsLeft < 0)
+        ThrowRunError(pos, W("скрипт превысил допустимое число шагов выполнения (") + std::to_string(kMaxSteps) + ")");
+}
+
+void ChargeText(RunState& state, const ScriptValue& value, SourcePos pos) {
+    if (!value.IsString()) return;
+    state.textWorkLeft -= static_cast<std::int64_t>(value.AsString().size());
+    if (state.textWorkLeft < 0) ThrowRunError(pos, W("скрипт обработал слишком много текста"));
+}
+
 UnaryExpr::UnaryExpr(SourcePos p, UnaryOp o, ExprPtr e) : Expr(p), op(o), operand(std::move(e)) {
     depth = operand->depth + 1;
 }
 
 ScriptValue UnaryExpr::Eval(RunState& state) const {
+    CountStep(state, pos);
     ScriptValue v = operand->Eval(state);
     try {
         return ApplyUnary(op, v);
@@ -55,15 +68,19 @@ BinaryExpr::BinaryExpr(SourcePos p, BinaryOp o, ExprPtr l, ExprPtr r)
 }
 
 ScriptValue BinaryExpr::Eval(RunState& state) const {
+    CountStep(state, pos);
     ScriptValue l = left->Eval(state);
     bool decided = false;
     if ((op == BinaryOp::And || op == BinaryOp::Or) && ShortCircuits(op, l, decided)) return decided;
     ScriptValue r = right->Eval(state);
+    ScriptValue result;
     try {
-        return ApplyBinary(op, l, r);
+        result = ApplyBinary(op, l, r);
     } catch (const ScriptFault& fault) {
         ThrowRunError(pos, fault.what());
     }
+    ChargeText(state, result, pos);
+    return result;
 }
 
 CallExpr::CallExpr(SourcePos p, const ScriptFunction* f, std::vector<ExprPtr> a)
@@ -72,25 +89,25 @@ CallExpr::CallExpr(SourcePos p, const ScriptFunction* f, std::vector<ExprPtr> a)
 }
 
 ScriptValue CallExpr::Eval(RunState& state) const {
+    CountStep(state, pos);
     // Library functions take at most a handful of arguments.
     constexpr std::size_t kInline = 4;
-    if (args.size() <= kInline) {
-        ScriptValue values[kInline];
-        for (std::size_t i = 0; i < args.size(); ++i) values[i] = args[i]->Eval(state);
-        try {
-            return function->fn(ScriptArgs(values, args.size()));
-        } catch (const ScriptFault& fault) {
-            ThrowRunError(pos, fault.what());
-        }
+    ScriptValue inlineValues[kInline];
+    std::vector<ScriptValue> manyValues;
+    ScriptValue* values = inlineValues;
+    if (args.size() > kInline) {
+        manyValues.resize(args.size());
+        values = manyValues.data();
     }
-    std::vector<ScriptValue> values;
-    values.reserve(args.size());
-    for (const ExprPtr& e : args) values.push_back(e->Eval(state));
+    for (std::size_t i = 0; i < args.size(); ++i) values[i] = args[i]->Eval(state);
+    ScriptValue result;
     try {
-        return function->fn(values);
+        result = function->fn(ScriptArgs(values, args.size()));
     } catch (const ScriptFault& fault) {
         ThrowRunError(pos, fault.what());
     }
+    ChargeText(state, result, pos);
+    return result;
 }
 
 bool MatchesAny(const ScriptValue& value, const std::vector<SetElement>& elements, RunState& state) {
@@ -117,7 +134,10 @@ InExpr::InExpr(SourcePos p, ExprPtr v, std::vector<SetElement> e) : Expr(p), val
         depth = std::max({depth, el.low->depth + 1, el.high ? el.high->depth + 1 : 0});
 }
 
-ScriptValue InExpr::Eval(RunState& state) const { return MatchesAny(value->Eval(state), elements, state); }
+ScriptValue InExpr::Eval(RunState& state) const {
+    CountStep(state, pos);
+    return MatchesAny(value->Eval(state), elements, state);
+}
 
 Flow CaseStmt::Exec(RunState& state) const {
     ScriptValue v = selector->Eval(state);

@@ -14,10 +14,18 @@
 
 namespace qb::script {
 
+// The budgets are those of ScriptLimits.h; Script.cpp fills them when a run starts.
 struct RunState {
     std::vector<ScriptValue> slots;
     std::int64_t loopIterationsLeft = 0;
+    std::int64_t stepsLeft = 0;
+    std::int64_t textWorkLeft = 0;
 };
+
+// One more evaluation step; a run error at pos when the run has used up its steps.
+void CountStep(RunState& state, SourcePos pos);
+// Charges the bytes of a text value to the run's text budget (nothing for other kinds).
+void ChargeText(RunState& state, const ScriptValue& value, SourcePos pos);
 
 struct Expr {
     explicit Expr(SourcePos p) : pos(p) {}
@@ -30,13 +38,19 @@ using ExprPtr = std::unique_ptr<Expr>;
 
 struct ConstExpr : Expr {
     ConstExpr(SourcePos p, ScriptValue v) : Expr(p), value(std::move(v)) {}
-    ScriptValue Eval(RunState&) const override { return value; }
+    ScriptValue Eval(RunState& state) const override {
+        ChargeText(state, value, pos);
+        return value;
+    }
     ScriptValue value;
 };
 
 struct VarExpr : Expr {
     VarExpr(SourcePos p, int s) : Expr(p), slot(s) {}
-    ScriptValue Eval(RunState& state) const override { return state.slots[slot]; }
+    ScriptValue Eval(RunState& state) const override {
+        ChargeText(state, state.slots[slot], pos);
+        return state.slots[slot];
+    }
     int slot;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -44,6 +45,14 @@ std::string trimmed(const std::string& s, bool left, bool right) {
 
 int sign(int c) { return (c > 0) - (c < 0); }
 
+// glibc's memmem searches in linear time, where std::string::find can take the product
+// of both lengths on a crafted pattern.
+std::size_t findBytes(const std::string& hay, const std::string& needle, std::size_t from) {
+    if (from > hay.size()) return std::string::npos;
+    const void* at = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - hay.data()) : std::string::npos;
+}
+
 // Substring of `count` characters from the 1-based `index`, clamped to the text.
 std::string sub(const std::string& s, std::int64_t index, std::int64_t count) {
     if (index < 1) index = 1;
@@ -54,7 +63,7 @@ std::string sub(const std::string& s, std::int64_t index, std::int64_t count) {
 
 std::int64_t position(const std::string& needle, const std::string& haystack, std::int64_t offset = 1) {
     if (needle.empty() || offset < 1 || offset > static_cast<std::int64_t>(haystack.size())) return 0;
-    std::size_t at = haystack.find(needle, static_cast<std::size_t>(offset - 1));
+    std::size_t at = findBytes(haystack, needle, static_cast<std::size_t>(offset - 1));
     return at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
@@ -64,7 +73,7 @@ std::string replaceAll(const std::string& text, const std::string& from, const s
     const std::string pat = ignoreCase ? LowerCase1251(from) : from;
     std::string out;
     std::size_t at = 0;
-    for (std::size_t found; (found = hay.find(pat, at)) != std::string::npos; at = found + pat.size()) {
+    for (std::size_t found; (found = findBytes(hay, pat, at)) != std::string::npos; at = found + pat.size()) {
         out.append(text, at, found - at).append(to);
         CheckTextLength(out.size());
     }

@@ -100,6 +100,10 @@ TEST(ScriptError, RunawayLoopsAndTextsAreStopped) {
               std::string::npos);
     EXPECT_NE(Cp1251ToUtf8(ErrorOf("result := DupeString('ab', 100000000)").Detail()).find("слишком длинная строка"),
               std::string::npos);
+    // Within the loop bound, but each pass reads a large text.
+    EXPECT_NE(Cp1251ToUtf8(ErrorOf("s := DupeString('a', 10000000); for i := 1 to 1000 do n := Length(s)").Detail())
+                  .find("слишком много текста"),
+              std::string::npos);
 }
 
 }  // namespace
