@@ -98,39 +98,79 @@ void TFilterEngineThread::SortRows(std::int64_t id) {
     terms_->KeepCase = false;
     if (mode_ == 1) terms_->FirstRow();
 
+    try {
+        SortMessages();
+    } catch (...) {
+        // What was done before the error stays done and is reported; when even that
+        // commit fails, the error that stopped the call is the one reported.
+        try {
+            CommitActions();
+        } catch (...) {
+            held_.clear();
+            try {
+                TrA().Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    CommitActions();
+}
+
+// Every active rule is tried on every message; the conditions see the values the
+// message query read before any action. The query only ever reads rows the actions
+// have not changed: an action touches the current message, which is read already, or
+// adds copies, which a folder sort does not reach (TFilterEngineMessageRows::SetLastId).
+void TFilterEngineThread::SortMessages() {
+    int actedUpon = 0;
     while (!rows_->Eof()) {
         const std::int64_t m = rows_->Id();
+        bool acted = false;
         for (TFilterRule& rule : rules_) {
             terms_->SetText(rule.FilterText);
             if (!terms_->Evaluate()) continue;
             if (!rule.ParsedActions)
                 rule.ParsedActions =
                     std::make_shared<const std::vector<TFilterAction>>(ParseFilterActions(rule.Actions));
-            if (ApplyActions(*rule.ParsedActions, m)) ReportFiltered(rule);
+            if (RunActions(*rule.ParsedActions, m)) {
+                HoldFiltered(rule);
+                acted = true;
+            }
         }
+        if (acted && ++actedUpon % kCommitEvery == 0) CommitActions();
         terms_->NextRow();
     }
 }
 
-void TFilterEngineThread::ReportFiltered(const TFilterRule& rule) {
+void TFilterEngineThread::HoldFiltered(const TFilterRule& rule) {
     info_.FromEmail = messageQuery_->Field("FROMEMAIL").AsText();
     info_.MsgSize = messageQuery_->Field("MSGSIZE").AsInt();
     info_.FilterCaption = rule.Caption;
     info_.Subj = messageQuery_->Field("SUBJ").AsText();
-    owner_.ReportFiltered(info_);
+    held_.push_back(info_);
+}
+
+void TFilterEngineThread::CommitActions() {
+    if (trA_ && trA_->Active()) trA_->Commit();
+    std::vector<TFilterInfo> held;
+    held.swap(held_);
+    for (TFilterInfo& info : held) {
+        info_ = info;
+        owner_.ReportFiltered(info_);
+    }
 }
 
 bool TFilterEngineThread::ApplyActions(const std::string& actionsText, std::int64_t m) {
-    return ApplyActions(ParseFilterActions(actionsText), m);
+    const bool any = RunActions(ParseFilterActions(actionsText), m);
+    if (any) TrA().Commit();
+    return any;
 }
 
-bool TFilterEngineThread::ApplyActions(const std::vector<TFilterAction>& actions, std::int64_t m) {
+bool TFilterEngineThread::RunActions(const std::vector<TFilterAction>& actions, std::int64_t m) {
     if (actions.empty()) return false;
     db::Transaction& tr = TrA();
-    if (tr.Active()) tr.Commit();
-    tr.Start();
+    if (!tr.Active()) tr.Start();
     for (const TFilterAction& action : actions) RunAction(action, m);
-    tr.Commit();
     return true;
 }
 

@@ -3,7 +3,13 @@
 // the sorting itself. It runs in the thread that calls it; it never starts a thread.
 //
 // Transaction B reads the rules (once, when the worker is made) and the messages;
-// transaction A carries out the actions and is committed after each matched rule.
+// transaction A carries out the actions. A sort call commits A after every
+// kCommitEvery messages acted upon and at its end, also when it ends with an error, and
+// reports the matched rules (OnFiltered) right after the commit that made their actions
+// durable. A store that writes every commit through to the disk spends tens of
+// milliseconds per commit, which committing per matched rule would pay thousands of
+// times in a folder of thousands of messages. No result changes: the message query
+// never reads a row the actions of the same call have changed (see SortRows).
 
 #include <cstdint>
 #include <memory>
@@ -51,23 +57,31 @@ public:
     // Sorts the folder (mode 0) or the message (mode 1) with that id. Throws on the
     // first error; what was done before it stays done.
     void SortRows(std::int64_t id);
-    // Carries out the actions of a rule on message m in transaction A. False when the
-    // rule has no actions (nothing is done then).
+    // Carries out the actions of a rule on message m in transaction A and commits it.
+    // False when the rule has no actions (nothing is done then).
     bool ApplyActions(const std::string& actionsText, std::int64_t m);
+
+    // Messages acted upon between two commits of a sort call: bounds the work a crash
+    // can lose and the notifications held back.
+    static constexpr int kCommitEvery = 500;
 
     int Mode() const { return mode_; }
     bool Terminated = false;
     const std::vector<TFilterRule>& Rules() const { return rules_; }
 
 private:
-    bool ApplyActions(const std::vector<TFilterAction>& actions, std::int64_t m);
+    // Runs the actions in transaction A, left open. False when there are none.
+    bool RunActions(const std::vector<TFilterAction>& actions, std::int64_t m);
+    void SortMessages();
+    // Commits transaction A, then reports the rules whose actions it held.
+    void CommitActions();
     void RunAction(const TFilterAction& action, std::int64_t m);
     // Runs one of the action statements with :id := m and its value parameter. Throws
     // when it cannot be prepared or fails.
     void RunStatement(std::unique_ptr<db::Statement>& cached, const char* sql, const char* valueParam,
                       std::int64_t value, std::int64_t m);
     void ExtractAttachments(const TFilterAction& action, std::int64_t m);
-    void ReportFiltered(const TFilterRule& rule);
+    void HoldFiltered(const TFilterRule& rule);
     std::int64_t LastIdOfFolder(std::int64_t folderId);
 
     db::Transaction& TrA();
@@ -90,6 +104,7 @@ private:
     std::unique_ptr<TFilterEngineMessageRows> rows_;
     std::unique_ptr<TTerms> terms_;  // reads rows_, so declared after it
     TFilterInfo info_;
+    std::vector<TFilterInfo> held_;  // matched since the last commit, in order
 };
 
 }  // namespace qb

@@ -111,6 +111,17 @@ protected:
         return id;
     }
 
+    // Many plain messages in one transaction.
+    void AddMessages(std::int64_t folder, int count) {
+        db::Transaction tr(db);
+        db::Statement q(tr, "insert into ZOLT$MESSAGES (FOLDER_ID, FROMEMAIL, SUBJ, MSGSIZE) values (:f, 'a@b', :s, 1)");
+        for (int i = 0; i < count; ++i) {
+            q.SetInt("f", folder).SetText("s", "bulk " + std::to_string(i));
+            q.Execute();
+        }
+        tr.Commit();
+    }
+
     void AddAttachment(std::int64_t message, const std::string& name, const std::string& data) {
         db::Transaction tr(db);
         db::Statement q(tr, "insert into ZOLT$ATTCHS (MESSAGE_ID, FILENAME, DATA) values (:m, :name, :data)");

@@ -92,6 +92,23 @@ TEST_F(FilterEngineTest, CopyThenMoveLeavesACopyWithItsAttachmentsAndMovesTheOri
     EXPECT_EQ(q.Field("DATA").AsText(), std::string("\0\x01\xff", 3));
 }
 
+TEST_F(FilterEngineTest, EveryReportedMatchIsAlreadyCommitted) {
+    AddMessages(inbox, TFilterEngineThread::kCommitEvery + 2);
+    AddRule("move", "", Actions({Action("move", "", folderA)}));
+    int visible = 0;
+    engine.OnFiltered = [&](TFilterEngine&, TFilterInfo&) {
+        ++visible;
+        // Another transaction sees at least as many moved messages as were reported.
+        EXPECT_GE(CountIn(folderA), visible);
+    };
+
+    engine.Prepare(0);
+    engine.SortFolder(inbox);
+
+    EXPECT_EQ(visible, TFilterEngineThread::kCommitEvery + 2);
+    EXPECT_EQ(CountIn(inbox), 0);
+}
+
 TEST_F(FilterEngineTest, CopyIntoTheFolderBeingSortedCopiesEachMessageOnce) {
     AddMessage(inbox, Message().Subj("one"));
     AddMessage(inbox, Message().Subj("two"));
@@ -176,8 +193,11 @@ TEST_F(FilterEngineTest, AnInvalidPatternStopsTheCallWithItsErrorAsStatus) {
     engine.Prepare(0);
     engine.SortFolder(inbox);
 
-    // The first rule acted on the first message, then the second rule failed on it.
+    // The first rule acted on the first message, then the second rule failed on it; what
+    // was done stays done and is reported.
     EXPECT_EQ(Scalar("select READFLAG from ZOLT$MESSAGES where ID = " + std::to_string(first)), 1);
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0].Subj, "first");
     EXPECT_EQ(Scalar("select READFLAG from ZOLT$MESSAGES where ID = " + std::to_string(second)), 0);
     EXPECT_EQ(FolderOf(first), inbox);
     ASSERT_EQ(statuses.size(), 2u);
