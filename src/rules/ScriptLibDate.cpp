@@ -24,7 +24,8 @@ constexpr double kFirstDate = -693593.0;
 constexpr double kAfterLastDate = 2958466.0;
 
 TDateTime checkedDate(double value) {
-    if (!(value >= kFirstDate - 1 && value < kAfterLastDate)) throw ScriptFault(W("недопустимая дата"));
+    // Before the epoch the fraction counts forward, so all of 01.01.0001 lies above kFirstDate - 1.
+    if (!(value > kFirstDate - 1 && value < kAfterLastDate)) throw ScriptFault(W("недопустимая дата"));
     return value;
 }
 

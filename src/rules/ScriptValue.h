@@ -2,7 +2,7 @@
 // The value a script computes with and returns: unassigned (empty), null, a Boolean, a
 // 64-bit integer, a real (date-time values are reals: days since 30 December 1899) or
 // a text in Windows-1251. Values are plain data; the conversions between kinds live
-// with the interpreter (Script.h).
+// with the interpreter (ScriptValueToBool in Script.h, the rest in ScriptConvert.h).
 
 #include <concepts>
 #include <cstdint>
