@@ -357,7 +357,12 @@ private:
             if (!isSymbol(symbol)) continue;
             SourcePos pos = cur().pos;
             next();
-            return checked(std::make_unique<BinaryExpr>(pos, op, std::move(left), simple()));
+            ExprPtr relation = checked(std::make_unique<BinaryExpr>(pos, op, std::move(left), simple()));
+            // "a = 1 and b = 2" reads as "a = (1 and b) = 2": say what was meant.
+            for (auto [other, unused] : kRelations)
+                if (isSymbol(other)) fail(cur().pos, W("второе сравнение подряд: сравнения, соединённые and или or, "
+                                                         "заключают в скобки"));
+            return relation;
         }
         return left;
     }
