@@ -11,7 +11,7 @@ namespace {
 struct Word {
     size_t begin = 0, end = 0;  // the whole "=?...?=" in the value
     std::string charset;
-    std::string bytes;          // decoded, still in charset
+    std::string bytes;  // decoded, still in charset
 };
 
 int hexValue(char c) {
@@ -82,7 +82,7 @@ std::string DecodeEncodedWords(std::string_view value) {
     std::string out;
     size_t pos = 0;
     size_t lastWordEnd = std::string_view::npos;  // end of the previous word, when nothing but blanks follow it
-    std::string pendingCharset, pendingBytes;      // adjacent words in one charset, not converted yet
+    std::string pendingCharset, pendingBytes;     // adjacent words in one charset, not converted yet
     auto flush = [&] {
         if (!pendingBytes.empty() || !pendingCharset.empty()) out += ConvertToCp1251(pendingBytes, pendingCharset);
         pendingBytes.clear();

@@ -95,8 +95,7 @@ bool THeaderValue::HasParam(std::string_view name) const {
     for (const auto& [attr, value] : params) {
         std::string_view a = attr;
         if (equalNoCase(a, name)) return true;
-        if (a.size() > name.size() && a[name.size()] == '*' && equalNoCase(a.substr(0, name.size()), name))
-            return true;
+        if (a.size() > name.size() && a[name.size()] == '*' && equalNoCase(a.substr(0, name.size()), name)) return true;
     }
     return false;
 }
@@ -108,8 +107,7 @@ std::string THeaderValue::Param(std::string_view name) const {
     std::map<int, std::pair<bool, std::string>> sections;  // number -> (encoded, text)
     for (const auto& [attr, value] : params) {
         std::string_view a = attr;
-        if (a.size() <= name.size() || a[name.size()] != '*' || !equalNoCase(a.substr(0, name.size()), name))
-            continue;
+        if (a.size() <= name.size() || a[name.size()] != '*' || !equalNoCase(a.substr(0, name.size()), name)) continue;
         std::string_view rest = a.substr(name.size() + 1);
         bool encoded = !rest.empty() && rest.back() == '*';
         if (encoded) rest.remove_suffix(1);

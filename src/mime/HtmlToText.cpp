@@ -23,12 +23,13 @@ struct OutputDeleter {
 };
 
 bool isVoidTag(std::string_view name) {
-    static const char* tags[] = {"area", "base", "br",    "col",   "embed", "hr",  "img", "input", "link",
-                                 "meta", "param", "source", "track", "wbr",   "p",   "li",  "td",    "th",
-                                 "tr",   "option", "dt",    "dd"};
+    static const char* tags[] = {"area", "base", "br",    "col",    "embed", "hr",  "img", "input",
+                                 "link", "meta", "param", "source", "track", "wbr", "p",   "li",
+                                 "td",   "th",   "tr",    "option", "dt",    "dd"};
     for (const char* t : tags)
-        if (name.size() == std::strlen(t) &&
-            std::equal(name.begin(), name.end(), t, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+        if (name.size() == std::strlen(t) && std::equal(name.begin(), name.end(), t, [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
             return true;
     return false;
 }
@@ -157,15 +158,45 @@ int breaksAround(GumboTag tag) {
     switch (tag) {
         case GUMBO_TAG_P:
             return 2;
-        case GUMBO_TAG_DIV: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4:
-        case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_UL: case GUMBO_TAG_OL: case GUMBO_TAG_LI:
-        case GUMBO_TAG_DL: case GUMBO_TAG_DT: case GUMBO_TAG_DD: case GUMBO_TAG_TABLE: case GUMBO_TAG_TR:
-        case GUMBO_TAG_CAPTION: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_PRE: case GUMBO_TAG_ADDRESS:
-        case GUMBO_TAG_CENTER: case GUMBO_TAG_FORM: case GUMBO_TAG_FIELDSET: case GUMBO_TAG_HR:
-        case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_HEADER: case GUMBO_TAG_FOOTER:
-        case GUMBO_TAG_NAV: case GUMBO_TAG_ASIDE: case GUMBO_TAG_MAIN: case GUMBO_TAG_FIGURE:
-        case GUMBO_TAG_FIGCAPTION: case GUMBO_TAG_LEGEND: case GUMBO_TAG_BODY: case GUMBO_TAG_DIR:
-        case GUMBO_TAG_MENU: case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT:
+        case GUMBO_TAG_DIV:
+        case GUMBO_TAG_H1:
+        case GUMBO_TAG_H2:
+        case GUMBO_TAG_H3:
+        case GUMBO_TAG_H4:
+        case GUMBO_TAG_H5:
+        case GUMBO_TAG_H6:
+        case GUMBO_TAG_UL:
+        case GUMBO_TAG_OL:
+        case GUMBO_TAG_LI:
+        case GUMBO_TAG_DL:
+        case GUMBO_TAG_DT:
+        case GUMBO_TAG_DD:
+        case GUMBO_TAG_TABLE:
+        case GUMBO_TAG_TR:
+        case GUMBO_TAG_CAPTION:
+        case GUMBO_TAG_BLOCKQUOTE:
+        case GUMBO_TAG_PRE:
+        case GUMBO_TAG_ADDRESS:
+        case GUMBO_TAG_CENTER:
+        case GUMBO_TAG_FORM:
+        case GUMBO_TAG_FIELDSET:
+        case GUMBO_TAG_HR:
+        case GUMBO_TAG_SECTION:
+        case GUMBO_TAG_ARTICLE:
+        case GUMBO_TAG_HEADER:
+        case GUMBO_TAG_FOOTER:
+        case GUMBO_TAG_NAV:
+        case GUMBO_TAG_ASIDE:
+        case GUMBO_TAG_MAIN:
+        case GUMBO_TAG_FIGURE:
+        case GUMBO_TAG_FIGCAPTION:
+        case GUMBO_TAG_LEGEND:
+        case GUMBO_TAG_BODY:
+        case GUMBO_TAG_DIR:
+        case GUMBO_TAG_MENU:
+        case GUMBO_TAG_LISTING:
+        case GUMBO_TAG_XMP:
+        case GUMBO_TAG_PLAINTEXT:
             return 1;
         default:
             return 0;
@@ -173,8 +204,8 @@ int breaksAround(GumboTag tag) {
 }
 
 bool isPreformatted(GumboTag tag) {
-    return tag == GUMBO_TAG_PRE || tag == GUMBO_TAG_TEXTAREA || tag == GUMBO_TAG_LISTING ||
-           tag == GUMBO_TAG_XMP || tag == GUMBO_TAG_PLAINTEXT;
+    return tag == GUMBO_TAG_PRE || tag == GUMBO_TAG_TEXTAREA || tag == GUMBO_TAG_LISTING || tag == GUMBO_TAG_XMP ||
+           tag == GUMBO_TAG_PLAINTEXT;
 }
 
 const GumboNode* findBody(const GumboNode* root) {
@@ -231,7 +262,8 @@ void render(const GumboNode* body, TextBuilder& out) {
         if (isPreformatted(tag)) ++preDepth;
         todo.push_back(Step{n, true});
         const GumboVector& kids = n->v.element.children;
-        for (unsigned i = kids.length; i-- > 0;) todo.push_back(Step{static_cast<const GumboNode*>(kids.data[i]), false});
+        for (unsigned i = kids.length; i-- > 0;)
+            todo.push_back(Step{static_cast<const GumboNode*>(kids.data[i]), false});
     }
 }
 
@@ -256,14 +288,15 @@ std::string stripTags(std::string_view html) {
         i = gt + 1;
         if ((name == "script" || name == "style") && !tag.empty() && tag[0] != '/') {
             size_t end = html.find("</", i);
-            while (end != std::string_view::npos && html.substr(end + 2, name.size()) != name) end = html.find("</", end + 2);
+            while (end != std::string_view::npos && html.substr(end + 2, name.size()) != name)
+                end = html.find("</", end + 2);
             i = end == std::string_view::npos ? html.size() : end;
             continue;
         }
         if (name == "br" || name == "p" || name == "div" || name == "tr" || name == "li") text.push_back('\n');
     }
-    static const std::pair<const char*, const char*> entities[] = {
-        {"&nbsp;", " "}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    static const std::pair<const char*, const char*> entities[] = {{"&nbsp;", " "},  {"&lt;", "<"},  {"&gt;", ">"},
+                                                                   {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
     for (const auto& [from, to] : entities)
         for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + std::strlen(to)))
             text.replace(p, std::strlen(from), to);
@@ -271,7 +304,8 @@ std::string stripTags(std::string_view html) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t nl = text.find('\n', start);
-        std::string_view line = std::string_view(text).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string_view line =
+            std::string_view(text).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         out.Text(line, false);
         if (nl == std::string::npos) break;
         out.Break(1);

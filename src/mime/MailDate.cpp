@@ -29,7 +29,8 @@ std::vector<Token> tokenize(std::string_view s) {
             ++i;
             continue;
         }
-        if (std::isdigit(c) || ((c == '+' || c == '-') && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+        if (std::isdigit(c) ||
+            ((c == '+' || c == '-') && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
             Token t;
             t.number = true;
             if (!std::isdigit(c)) t.sign = static_cast<char>(c), ++i;
@@ -39,7 +40,8 @@ std::vector<Token> tokenize(std::string_view s) {
         }
         if (std::isalpha(c)) {
             Token t;
-            while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) t.text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++]))));
+            while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])))
+                t.text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++]))));
             out.push_back(t);
             continue;
         }
@@ -61,8 +63,11 @@ int monthOf(const std::string& word) {
 
 // Offset in minutes east of UTC of a zone name, or false when the word is not a zone.
 bool zoneOf(const std::string& word, int& minutes) {
-    struct Zone { const char* name; int offset; };
-    static const Zone zones[] = {{"UT", 0},       {"UTC", 0},      {"GMT", 0},      {"Z", 0},
+    struct Zone {
+        const char* name;
+        int offset;
+    };
+    static const Zone zones[] = {{"UT", 0},        {"UTC", 0},       {"GMT", 0},       {"Z", 0},
                                  {"EST", -5 * 60}, {"EDT", -4 * 60}, {"CST", -6 * 60}, {"CDT", -5 * 60},
                                  {"MST", -7 * 60}, {"MDT", -6 * 60}, {"PST", -8 * 60}, {"PDT", -7 * 60},
                                  {"MSK", 3 * 60}};
@@ -111,8 +116,10 @@ TDateTime ParseMailDate(std::string_view text) {
         break;
     }
     if (year < 0 || day < 1) return 0;
-    if (year < 50 && t[i - 1].text.size() <= 2) year += 2000;  // RFC 5322 4.3
-    else if (year < 1000) year += 1900;
+    if (year < 50 && t[i - 1].text.size() <= 2)
+        year += 2000;  // RFC 5322 4.3
+    else if (year < 1000)
+        year += 1900;
     // time: hh ":" mm [":" ss]
     if (i + 2 < t.size() + 0 && t[i].number && !t[i].sign && t[i + 1].text == ":" && t[i + 2].number) {
         hour = std::stoi(t[i].text.substr(0, 4));
@@ -139,7 +146,8 @@ TDateTime ParseMailDate(std::string_view text) {
     std::time_t tt = static_cast<std::time_t>(utc);
     std::tm local{};
     if (!localtime_r(&tt, &local)) return 0;
-    DateTimeParts p{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
+    DateTimeParts p{
+        local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
     if (!IsValidDate(p.year, p.month, p.day) || p.year < 100 || p.year > 9999) return 0;
     return EncodeDateTime(p);
 }

@@ -23,8 +23,8 @@ std::string normalizedName(std::string_view charset) {
 bool plausibleName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':' &&
-            c != '+' && c != '(' && c != ')')
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':' && c != '+' &&
+            c != '(' && c != ')')
             return false;
     return true;
 }
@@ -84,8 +84,8 @@ private:
 
 bool IsCp1251Charset(std::string_view charset) {
     std::string name = normalizedName(charset);
-    return name.empty() || name == "WINDOWS-1251" || name == "CP1251" || name == "WIN-1251" ||
-           name == "X-CP1251" || name == "CP-1251" || name == "WIN1251" || name == "WINDOWS1251";
+    return name.empty() || name == "WINDOWS-1251" || name == "CP1251" || name == "WIN-1251" || name == "X-CP1251" ||
+           name == "CP-1251" || name == "WIN1251" || name == "WINDOWS1251";
 }
 
 std::string ConvertToCp1251(std::string_view bytes, std::string_view charset) {

@@ -88,7 +88,8 @@ void readContentFields(TMimePart& part) {
     std::string primary(trimmed(std::string_view(media).substr(0, slash)));
     if (!primary.empty()) {
         part.mediaType = primary;
-        part.subType = slash == std::string::npos ? std::string() : std::string(trimmed(std::string_view(media).substr(slash + 1)));
+        part.subType = slash == std::string::npos ? std::string()
+                                                  : std::string(trimmed(std::string_view(media).substr(slash + 1)));
     }
     if (part.mediaType == "text")
         part.primary = TPrimaryType::Text;
@@ -100,10 +101,12 @@ void readContentFields(TMimePart& part) {
         part.primary = TPrimaryType::Binary;
     if (part.primary == TPrimaryType::Text) part.charset = type.Param("charset");
     if (part.primary == TPrimaryType::Multipart) part.boundary = std::string(trimmed(type.Param("boundary")));
-    if (const THeaderField* cte = part.Field("Content-Transfer-Encoding")) part.encoding = TransferEncodingOf(cte->value);
+    if (const THeaderField* cte = part.Field("Content-Transfer-Encoding"))
+        part.encoding = TransferEncodingOf(cte->value);
 
     std::string name;
-    if (const THeaderField* cd = part.Field("Content-Disposition")) name = ParseHeaderValue(cd->value).Param("filename");
+    if (const THeaderField* cd = part.Field("Content-Disposition"))
+        name = ParseHeaderValue(cd->value).Param("filename");
     if (name.empty() && (part.primary == TPrimaryType::Text || part.primary == TPrimaryType::Binary))
         name = type.Param("name");
     part.fileName = withoutFolder(DecodeEncodedWords(name));
@@ -151,9 +154,9 @@ private:
         size_t headerStart;
         size_t bodyStart = 0;
         bool inHeaders = true;
-        bool closed = false;        // a multipart after its close delimiter: the rest is epilogue
-        bool registered = false;    // its boundary is in boundaries_
-        bool decodeLater = false;   // an encoded message part: read its content after this pass
+        bool closed = false;       // a multipart after its close delimiter: the rest is epilogue
+        bool registered = false;   // its boundary is in boundaries_
+        bool decodeLater = false;  // an encoded message part: read its content after this pass
         std::vector<std::string_view> headerLines;
     };
 
@@ -173,7 +176,8 @@ private:
             size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
             std::string_view line = text.substr(pos, (nl == std::string_view::npos ? text.size() : nl) - pos);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (!boundaries_.empty() && line.size() > 2 && line[0] == '-' && line[1] == '-' && boundaryLine(line, pos, next)) {
+            if (!boundaries_.empty() && line.size() > 2 && line[0] == '-' && line[1] == '-' &&
+                boundaryLine(line, pos, next)) {
                 pos = next;
                 continue;
             }

@@ -43,8 +43,8 @@ public:
     std::string subType = "plain";   // lower case
     std::string charset;             // text parts: the charset parameter; empty = Windows-1251
     TTransferEncoding encoding = TTransferEncoding::Plain;
-    std::string boundary;            // multipart parts
-    std::string fileName;            // decoded, without any folder part; empty = unnamed
+    std::string boundary;  // multipart parts
+    std::string fileName;  // decoded, without any folder part; empty = unnamed
 
     std::vector<TMimePart*> children;
 
@@ -61,7 +61,7 @@ public:
     static TMimeMessage Parse(std::string_view text);
     // A temporary string would be gone before the message is read: use ParseCopy.
     template <class T>
-        requires std::same_as<T, std::string>
+    requires std::same_as<T, std::string>
     static TMimeMessage Parse(T&& text) = delete;
     // Reads a copy of text kept by the message.
     static TMimeMessage ParseCopy(std::string text);

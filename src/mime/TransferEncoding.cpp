@@ -156,7 +156,9 @@ std::string DecodeBase64(std::string_view text) {
     return out;
 }
 
-std::string DecodeQuotedPrintable(std::string_view text) { return decodeQuotedPrintable(text, false); }
+std::string DecodeQuotedPrintable(std::string_view text) {
+    return decodeQuotedPrintable(text, false);
+}
 
 std::string DecodeUuLines(std::string_view text, bool xx) {
     std::string out;

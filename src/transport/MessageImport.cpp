@@ -48,7 +48,8 @@ struct TMessageImporter::Statements {
                         "MSGBODY,LINES,MSGID,MSGUIDL,ATTCHS) values (:ID," +
                             std::to_string(inboxId) +
                             ",0,:FROMEMAIL,:TOEMAIL,:SUBJ,:CREATEDT,:MSGSIZE,:MSGBODY,:LINES,:MSGID,:MSGUIDL,:ATTCHS)"),
-          insertAttachment(tr, "insert into ZOLT$ATTCHS (MESSAGE_ID, FILENAME, DATA) values (:MESSAGE_ID, :FILENAME, :DATA)"),
+          insertAttachment(
+              tr, "insert into ZOLT$ATTCHS (MESSAGE_ID, FILENAME, DATA) values (:MESSAGE_ID, :FILENAME, :DATA)"),
           updateSummary(tr, "update ZOLT$MESSAGES set ATTCHS=:ATTCHS where id=:id") {}
 
     db::Statement genId;
@@ -63,8 +64,8 @@ TMessageImporter::~TMessageImporter() = default;
 
 void TMessageImporter::Prepare() {
     st_.reset();
-    db::Statement inbox(tr_, "select id from ZOLT$FOLDERS where BOX_ID =" + std::to_string(boxId_) +
-                                 " and FOLDER_TYPE = 1");
+    db::Statement inbox(tr_,
+                        "select id from ZOLT$FOLDERS where BOX_ID =" + std::to_string(boxId_) + " and FOLDER_TYPE = 1");
     inbox.Execute();
     if (inbox.Eof()) throw Error(W("Не найдена папка входящих писем почтового ящика ") + std::to_string(boxId_));
     inboxId_ = inbox.Field("ID").AsInt64();
