@@ -3,8 +3,8 @@
 #   exim.sh start DIR | exim.sh stop DIR
 # Port QB_SMTP_PORT offers STARTTLS, port QB_SMTPS_PORT speaks TLS from the first byte.
 # AUTH (PLAIN, LOGIN, CRAM-MD5) is offered only inside TLS, and every recipient needs an
-# authenticated sender. Each accepted message lands as one maildir file in QB_SMTP_SINK
-# (new/), with an Envelope-to: header naming the RCPT addresses.
+# authenticated sender. Each accepted message lands in QB_SMTP_SINK (new/) as one
+# maildir file per recipient, with an Envelope-to: header naming that recipient.
 set -euo pipefail
 cmd=${1:?usage: exim.sh start|stop DIR}
 dir=${2:?usage: exim.sh start|stop DIR}
@@ -104,7 +104,8 @@ EOF
 chmod 0644 "$base/exim.conf"
 chown -R Debian-exim:Debian-exim "$base/spool" "$base/log" "$base/sink"
 
-exim4 -C "$base/exim.conf" -bd 2>/dev/null
+# The daemon must not hold the caller's output open (ctest and pipes wait for it).
+exim4 -C "$base/exim.conf" -bd </dev/null >/dev/null 2>&1
 for _ in $(seq 50); do [ -s "$base/exim.pid" ] && break; sleep 0.1; done
 [ -s "$base/exim.pid" ] || { echo "exim did not start" >&2; cat "$base/log/"* >&2 || true; exit 1; }
 

@@ -1,0 +1,138 @@
+#include "transport/SendFixture.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "support/TestServers.h"
+#include "text/Cp1251.h"
+#include "transport/SendJob.h"
+#include "transport/ServerIni.h"
+
+namespace fs = std::filesystem;
+
+namespace qb::test {
+
+void SendTest::SetUp() {
+    StoreTest::SetUp();
+    client.Database = &db;
+    client.TlsCaFile = ServerVar("QB_TEST_CA");
+    client.OnStart = [this](TMailClient&) { events.push_back("start"); };
+    client.OnStatus = [this](TMailClient&, const std::string& t) { events.push_back("status:" + Cp1251ToUtf8(t)); };
+    client.OnFinish = [this](TMailClient&) { events.push_back("finish"); };
+    client.OnAfterReceive = [this](TMailClient&) { events.push_back("after"); };
+    client.ShowErrorBox = [this](const std::string& t) { events.push_back("box:" + Cp1251ToUtf8(t)); };
+}
+
+void SendTest::CreateBox(const SmtpBox& box) {
+    TMemIni ini;
+    const auto s = serverini::kSection;
+    ini.WriteString(s, "SMTPHost", "127.0.0.1");
+    ini.WriteString(s, "SMTPPort", box.port.empty() ? ServerVar("QB_SMTP_PORT") : box.port);
+    ini.WriteBool(s, "SMTPAutoTLS", box.autoTls);
+    ini.WriteBool(s, "SMTPFullSSL", box.fullSsl);
+    ini.WriteString(s, "User", ServerVar("QB_SMTP_USER"));
+    ini.WriteString(s, "Password", box.password.empty() ? ServerVar("QB_SMTP_PASSWORD") : box.password);
+    ini.WriteInteger(s, "ServerTimeOut", 5);  // must not apply to sending
+    db::Transaction tr(db);
+    db::Statement p(tr, "select ID, MSG from ZOLT$PR_CREATEBOX(:CAPTION, 0)");
+    p.SetText("CAPTION", "send");
+    p.Execute();
+    boxId = p.Field("ID").AsInt64();
+    p.Close();
+    db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :INI, EMAIL = 'quill@example.test' where ID = :ID");
+    u.SetText("INI", EncryptText(ini.Render()));
+    u.SetInt("ID", boxId);
+    u.Execute();
+    tr.Commit();
+    client.BoxId = boxId;
+    std::string error;
+    ASSERT_TRUE(client.LoadBoxSettings(error)) << error;
+    ASSERT_NE(client.OutboxId, 0);
+    ASSERT_NE(client.SentId, 0);
+}
+
+int64_t SendTest::AddOutgoing(const OutboxRow& row) {
+    db::Transaction tr(db);
+    db::Statement g(tr, "select gen_id(gen_zolt$messages_id, 1) as ID from rdb$database");
+    g.Execute();
+    int64_t id = g.Field("ID").AsInt64();
+    g.Close();
+    db::Statement q(tr,
+                    "insert into ZOLT$MESSAGES (ID, FOLDER_ID, STATUS, FROMEMAIL, TOEMAIL, SUBJ, MSGBODY, LINES) "
+                    "values (:ID, :FOLDER, :STATUS, :FROMEMAIL, :TOEMAIL, :SUBJ, :MSGBODY, :LINES)");
+    q.SetInt("ID", id).SetInt("FOLDER", client.OutboxId).SetInt("STATUS", row.status);
+    q.SetText("FROMEMAIL", row.from).SetText("TOEMAIL", row.to).SetText("SUBJ", row.subject);
+    q.SetText("MSGBODY", row.body);
+    if (row.lines.empty()) {
+        q.SetNull("LINES");
+    } else {
+        q.SetText("LINES", row.lines);
+    }
+    q.Execute();
+    for (const auto& [name, data] : row.attachments) {
+        db::Statement a(tr, "insert into ZOLT$ATTCHS (MESSAGE_ID, FILENAME, DATA) values (:M, :F, :D)");
+        a.SetInt("M", id).SetText("F", name).SetText("D", data);
+        a.Execute();
+    }
+    tr.Commit();
+    return id;
+}
+
+StoredRow SendTest::Row(int64_t id) {
+    db::Transaction tr(db);
+    db::Statement q(tr, "select FOLDER_ID, READFLAG, STATUS from ZOLT$MESSAGES where ID = " + std::to_string(id));
+    q.Execute();
+    return {q.Field("FOLDER_ID").AsInt64(), q.Field("READFLAG").AsInt(), q.Field("STATUS").AsInt()};
+}
+
+void SendTest::Send(int64_t messageId) { MakeSendJob(client, messageId)->Run(); }
+
+std::vector<std::string> SendTest::StatusLines() const {
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+        if (e.rfind("status:", 0) == 0) out.push_back(e.substr(7));
+    }
+    return out;
+}
+
+std::string SendTest::Token() {
+    static int counter = 0;
+    return "t" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+}
+
+std::vector<std::string> SendTest::Delivered(const std::string& token, size_t count) {
+    fs::path dir = fs::path(ServerVar("QB_SMTP_SINK")) / "new";
+    std::vector<std::string> found;
+    // Exim delivers after its "250", in another process: wait for the files to appear.
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        found.clear();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream content;
+            content << in.rdbuf();
+            std::string text = content.str();
+            if (text.find(token) == std::string::npos) continue;
+            std::string crlf;
+            for (char c : text) {
+                if (c == '\n') crlf += '\r';
+                crlf += c;
+            }
+            found.push_back(crlf);
+        }
+        if (found.size() >= count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(found.size(), count) << "messages delivered with " << token;
+    return found;
+}
+
+}  // namespace qb::test
