@@ -115,7 +115,8 @@ std::string THeaderValue::Param(std::string_view name) const {
         if (rest.empty()) {
             encoded = true;  // "name*" alone is one encoded section
         } else {
-            if (rest.size() > 4 || !std::all_of(rest.begin(), rest.end(), ::isdigit)) continue;
+            if (rest.size() > 4 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
             number = std::atoi(std::string(rest).c_str());
         }
         sections.emplace(number, std::make_pair(encoded, value));
