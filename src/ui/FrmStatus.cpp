@@ -38,8 +38,10 @@ TfrmStatus::TfrmStatus() : QWidget(nullptr, Qt::Window) {
     mmLog->setObjectName(QStringLiteral("mmLog"));
     mmLog->setReadOnly(true);
     mmLog->setFrameShape(QFrame::NoFrame);
+    // Long lines wrap at the window's edge; only the vertical scroll bar is needed.
     mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mmLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mmLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mmLog);
