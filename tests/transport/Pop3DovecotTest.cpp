@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "support/TestServers.h"
@@ -47,6 +49,15 @@ TEST_P(Pop3Logins, ReceivesEveryNewMessageOnceThenNothing) {
     EXPECT_EQ(events.back(), "after");
     EXPECT_EQ(CountMessages(), 3);
     EXPECT_EQ(CountMaildir(user), c.delMail ? 0 : 3);
+
+    if (!*c.user) {
+        // The USER/PASS connection after the refused APOP is upgraded as the first was.
+        std::ifstream log(ServerVar("QB_MAIL_HOMES") + "/../dovecot/dovecot.log");
+        std::string line, lastLogin;
+        while (std::getline(log, line))
+            if (line.find("Login: user=<" + user + ">, method=PLAIN") != std::string::npos) lastLogin = line;
+        EXPECT_NE(lastLogin.find(", TLS,"), std::string::npos) << lastLogin;
+    }
 
     events.clear();
     Receive();

@@ -133,6 +133,13 @@ TEST_F(Pop3Scripted, CutConnectionLosesNothingAndTheNextReceiveCatchesUp) {
         EXPECT_EQ(StatusLines().back(), "[UIDL]Ошибка получения сообщения: u2(Connection closed by peer)");
     }
     EXPECT_EQ(storedAtDele, std::vector<std::string>{"1:1"});
+    {
+        // A committed message must survive a power cut before the server forgets it.
+        db::Transaction tr(db);
+        db::Statement fw(tr, "select MON$FORCED_WRITES as FW from MON$DATABASE");
+        fw.Execute();
+        EXPECT_EQ(fw.Field("FW").AsInt(), 1);
+    }
     EXPECT_EQ(StoredUids(), std::vector<std::string>{"u1"});
     EXPECT_EQ(sorter.prepared, 1);
     EXPECT_EQ(sorted, 1);
