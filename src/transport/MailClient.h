@@ -7,8 +7,8 @@
 // job's own thread. An empty slot is skipped. Handlers get the client as the sender.
 //
 // A job started with StartReceive runs on a thread of its own and copies the settings
-// it needs when it is created; it reads Database, BoxId, the folder ids, Cancelled and
-// the event slots from the client while it runs. The destructor cancels the jobs still
+// it needs when it is created, the mailbox id and the store connection included; it
+// reads Cancelled and the event slots from the client while it runs. The destructor cancels the jobs still
 // running and waits for them, so the main thread must not destroy a client whose job
 // waits for a hand-over to it.
 

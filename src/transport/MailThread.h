@@ -18,6 +18,9 @@
 
 namespace qb {
 
+namespace db {
+class Connection;
+}
 class TMailClient;
 class IMessageSorter;
 
@@ -43,6 +46,10 @@ struct TJobSettings {
     IMessageSorter* Engine = nullptr;
     int64_t MessageId = 0;
     net::TlsOptions Tls;
+    // The mailbox and the store as they were when the job was made, so that pointing
+    // the client at another mailbox while the job runs does not redirect the job.
+    int64_t BoxId = 0;
+    db::Connection* Database = nullptr;
 };
 
 class TMailThread {

@@ -59,6 +59,8 @@ std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client) {
     s.Engine = client.Engine;
     s.Tls.verifyPeer = !client.AllowUntrustedCert;
     s.Tls.caFile = client.TlsCaFile;
+    s.BoxId = client.BoxId;
+    s.Database = client.Database;
     return std::make_unique<TMailThread>(client, JobReceive, std::move(s),
                                          [](TMailThread& job) { TReceiveJob(job).ReceiveMail(); });
 }
@@ -78,10 +80,10 @@ void TReceiveJob::ReceiveMail() {
     job_.DeliverStart();
     job_.RefreshCancel();
     job_.CheckCancel();
-    TMailClient& client = job_.Client();
-    if (!client.Database) throw Error(W("Нет соединения с базой данных"));
-    tr_ = std::make_unique<db::Transaction>(*client.Database);
-    BoxGuard guard(client.BoxId);
+    const TJobSettings& s = job_.Settings();
+    if (!s.Database) throw Error(W("Нет соединения с базой данных"));
+    tr_ = std::make_unique<db::Transaction>(*s.Database);
+    BoxGuard guard(s.BoxId);
     if (!guard.Owned()) {
         job_.DeliverFinish();
         job_.DeliverAfterReceive();
@@ -96,7 +98,7 @@ void TReceiveJob::ReceiveMail() {
 }
 
 void TReceiveJob::PrepareImport() {
-    importer_ = std::make_unique<TMessageImporter>(*tr_, job_.Client().BoxId);
+    importer_ = std::make_unique<TMessageImporter>(*tr_, job_.Settings().BoxId);
     importer_->Prepare();
 }
 
@@ -108,9 +110,9 @@ void TReceiveJob::ImportMessage(const std::string& raw, const std::string& uid) 
 void TReceiveJob::FindNewMessages() {
     job_.SetStatus(W("Проверка новых писем (всего ") + std::to_string(ServerList.size()) + ")...");
     NewList.clear();
-    TMailClient& client = job_.Client();
-    db::Transaction tr(*client.Database);
-    db::Statement q(tr, "select id from ZOLT$MESSAGES where box_id = " + std::to_string(client.BoxId) +
+    const TJobSettings& s = job_.Settings();
+    db::Transaction tr(*s.Database);
+    db::Statement q(tr, "select id from ZOLT$MESSAGES where box_id = " + std::to_string(s.BoxId) +
                             " and MSGUIDL=:MSGUIDL");
     for (const std::string& line : ServerList) {
         std::size_t space = line.find(' ');
