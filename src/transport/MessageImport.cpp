@@ -28,6 +28,9 @@ constexpr size_t kFileNameWidth = 1024;
 // length squared. Parts beyond it are left out of the attachment rows.
 constexpr size_t kAttachmentFactor = 16;
 constexpr size_t kAttachmentAllowance = 1 << 20;
+// A body larger than this (a lone attachment read as the body) is handed over to the
+// insert and read again for the record afterwards, instead of being held twice.
+constexpr size_t kLargeBody = 1 << 20;
 
 std::string fit(std::string text, size_t width) {
     if (text.size() > width) text.resize(width);
@@ -117,14 +120,19 @@ void TMessageImporter::store(const std::string& raw, const std::string& uid, TZO
         .SetText("SUBJ", m.Subject)
         .SetDateTime("CREATEDT", m.CreateDate)
         .SetInt("MSGSIZE", m.Size)
-        .SetText("MSGBODY", m.Body)
         .SetText("LINES", raw)
         .SetText("MSGID", m.MsgId)
         .SetText("MSGUIDL", m.Uidl)
         .SetNull("ATTCHS");
+    const bool largeBody = m.Body.size() > kLargeBody;
+    if (largeBody)
+        ins.TakeText("MSGBODY", std::move(m.Body));
+    else
+        ins.SetText("MSGBODY", m.Body);
     ins.Execute();
     // The raw text and the body may be tens of megabytes: let go of the copies now.
     ins.SetNull("LINES").SetNull("MSGBODY");
+    if (largeBody) m.Body = mime::MessageBodyText(message.Top());
 
     std::string summary;
     db::Statement& att = st_->insertAttachment;

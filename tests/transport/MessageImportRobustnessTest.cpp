@@ -132,29 +132,46 @@ long currentRssKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// A 50 MB message: a short text and a 37 MB attachment in base64.
+// 50 MB messages: a 37 MB attachment in base64, once alone (so that it is the body as
+// well) and once after a short text.
 TEST_F(MessageImportTest, LargeMessageNeedsLessThanFourTimesItsSize) {
-    const long before = currentRssKb();
-    std::string raw =
-        "Subject: big\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\ntext\r\n"
-        "--b\r\nContent-Type: application/octet-stream; name=big.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    const size_t target = 50u << 20;
     const std::string line = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\r\n";
-    raw.reserve(target + 200);
-    while (raw.size() + line.size() < target) raw += line;
-    raw += "--b--\r\n";
-    TZOLTMessage out;
-    int64_t id = importer->Import(raw, "big", out);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double growth = static_cast<double>(usage.ru_maxrss - before) * 1024.0 / static_cast<double>(raw.size());
-    std::printf("peak memory growth: %.2f times the message size (%zu bytes)\n", growth, raw.size());
-    EXPECT_EQ(CountWhere("select count(*) from ZOLT$ATTCHS where MESSAGE_ID = " + std::to_string(id)), 1);
-    EXPECT_EQ(out.Body, "text");
+    const size_t target = 50u << 20;
+    struct Case {
+        const char* name;
+        std::string head, tail, body;
+    } cases[] = {
+        {"lone attachment",
+         "Subject: big\r\nContent-Type: application/octet-stream; name=big.bin\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n",
+         "", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01234"},
+        {"text and attachment",
+         "Subject: big\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\ntext\r\n"
+         "--b\r\nContent-Type: application/octet-stream; name=big.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n",
+         "--b--\r\n", "text"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = currentRssKb();
+        std::string raw = c.head;
+        raw.reserve(target + 200);
+        while (raw.size() + line.size() + c.tail.size() < target) raw += line;
+        raw += c.tail;
+        TZOLTMessage out;
+        int64_t id = importer->Import(raw, "big" + std::to_string(++n), out);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double growth = static_cast<double>(usage.ru_maxrss - before) * 1024.0 / static_cast<double>(raw.size());
+        std::printf("%s: peak memory growth %.2f times the message size (%zu bytes)\n", c.name, growth, raw.size());
+        EXPECT_EQ(CountWhere("select count(*) from ZOLT$ATTCHS where MESSAGE_ID = " + std::to_string(id)), 1);
+        EXPECT_EQ(out.Body.substr(0, c.body.size()), c.body);
+        EXPECT_EQ(out.Body.size() == c.body.size(), c.body == "text");
 #if !defined(__SANITIZE_ADDRESS__)
-    // Sanitizers keep freed memory in quarantine; the figure counts only without them.
-    EXPECT_LT(growth, 4.0);
+        // Sanitizers keep freed memory in quarantine; the figure counts only without them.
+        EXPECT_LT(growth, 4.0);
 #endif
+    }
 }
 
 }  // namespace
