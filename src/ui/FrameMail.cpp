@@ -1,9 +1,12 @@
 #include "ui/FrameMail.h"
 
+#include <QEventLoop>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <thread>
 
 #include "transport/ZOLTMessage.h"
 #include "ui/FrmStatus.h"
@@ -54,6 +57,19 @@ TframeMail::TframeMail(QWidget* parent) : QWidget(parent) {
     autoRecieve_.setObjectName(QStringLiteral("AutoRecieve"));
     autoRecieve_.setInterval(kInitialCheckMs);
     autoRecieve_.start();
+}
+
+TframeMail::~TframeMail() { StopJobs(); }
+
+void TframeMail::StopJobs() {
+    Client.Cancel();
+    QEventLoop loop;
+    std::thread waiter([&] {
+        Client.WaitForJobs();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    waiter.join();
 }
 
 void TframeMail::addJournalLine(const std::string& line) {

@@ -82,7 +82,9 @@ int runWindowed() {
             QCoreApplication::quit();
         });
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    mainForm.Frame().StopJobs();
+    return code;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "rules/FilterEngine.h"
 #include "text/Cp1251.h"
 #include "transport/MailClient.h"
+#include "transport/MailThread.h"
 #include "transport/ZOLTMessage.h"
 #include "ui/FrameMail.h"
 #include "ui/FrmStatus.h"
@@ -40,36 +41,43 @@ protected:
     JournalTest() { frame.SetJournal(&journal); }
     TfrmStatus journal;
     TframeMail frame;
-    TQtMainThread mainThread;
 };
 
-// A receive of box 7 that brings two messages, each moved by one rule, reported the way
-// the mail job reports it: start, statuses and end handed to the UI thread (the job
-// waits), FETCH and FILTR raised on the job's own thread.
+// A receive of box 7 that brings two messages, each moved by one rule, run as a real
+// mail job on its own thread with the frame's client and engine wired to the journal:
+// start, statuses and end are handed to the UI thread (the job waits), FETCH and FILTR
+// are raised on the job's thread.
 TEST_F(JournalTest, AReceiveOfTwoMessagesFromAWorkerThreadInOrder) {
-    TMailClient client;
+    TMailClient& client = frame.Client;
+    TFilterEngine& engine = frame.Engine;
     client.BoxId = 7;
-    TFilterEngine engine;
+    client.OnStart = [&](TMailClient& c) { journal.BoxStarted(c); };
+    client.OnFinish = [&](TMailClient& c) { journal.BoxFinished(c); };
+    client.OnStatus = [&](TMailClient& c, const std::string& text) { frame.OnStatus(c, text); };
+    client.OnMessage = [&](TMailClient& c, TZOLTMessage& m) { frame.OnMessageInfo(c, m); };
+    engine.OnStatus = [&](TFilterEngine& e, const std::string& text) { frame.OnFilterStatus(e, text); };
+    engine.OnFiltered = [&](TFilterEngine& e, TFilterInfo& info) { frame.OnFilterInfo(e, info); };
+
     std::atomic<bool> done{false};
-    std::thread job([&] {
-        mainThread.RunAndWait([&] { journal.BoxStarted(client); });
-        mainThread.RunAndWait([&] { frame.OnStatus(client, W("Подключение к серверу")); });
-        mainThread.RunAndWait([&] { frame.OnStatus(client, W("Новых писем: 2")); });
+    client.StartJob(std::make_unique<TMailThread>(client, JobReceive, TJobSettings{}, [&](TMailThread& job) {
+        job.DeliverStart();
+        job.SetStatus(W("Подключение к серверу"));
+        job.SetStatus(W("Новых писем: 2"));
         for (int i = 1; i <= 2; ++i) {
             TZOLTMessage m;
             m.FromEmail = W("Пётр <petr@example.ru>");
             m.Subject = W("Письмо ") + std::to_string(i);
             m.Size = 1000 * i;
-            frame.OnMessageInfo(client, m);
-            mainThread.RunAndWait([&] { frame.OnFilterStatus(engine, W("Проверка правил")); });
+            job.DeliverMessage(m);
+            engine.ReportStatus(W("Проверка правил"));
             TFilterInfo info{m.FromEmail, m.Size, W("В архив"), m.Subject};
-            frame.OnFilterInfo(engine, info);
+            engine.ReportFiltered(info);
         }
-        mainThread.RunAndWait([&] { journal.BoxFinished(client); });
+        job.DeliverFinish();
         done = true;
-    });
+    }));
     test::ProcessEventsUntil([&] { return done.load(); });
-    job.join();
+    client.WaitForJobs();
     QCoreApplication::processEvents();
 
     EXPECT_EQ(texts(journal),
@@ -87,6 +95,18 @@ TEST_F(JournalTest, AReceiveOfTwoMessagesFromAWorkerThreadInOrder) {
                     "байт обработано правилом (\"В архив\")"),
                   W("box_id=7 - конец работы"),
               }));
+}
+
+// At the end of the run a job may still be waiting for the UI thread; stopping the
+// frame's jobs hands its events over instead of waiting for ever.
+TEST_F(JournalTest, StoppingTheJobsAtTheEndLetsAWaitingJobFinish) {
+    TMailClient& client = frame.Client;
+    client.BoxId = 3;
+    client.OnFinish = [&](TMailClient& c) { journal.BoxFinished(c); };
+    client.StartJob(std::make_unique<TMailThread>(client, JobReceive, TJobSettings{},
+                                                  [](TMailThread& job) { job.DeliverFinish(); }));
+    frame.StopJobs();
+    EXPECT_EQ(texts(journal), (std::vector<std::string>{W("box_id=3 - конец работы")}));
 }
 
 TEST_F(JournalTest, LinesOfOneThreadKeepTheirOrder) {
