@@ -59,8 +59,6 @@ TframeMail::TframeMail(QWidget* parent) : QWidget(parent) {
     autoRecieve_.start();
 }
 
-TframeMail::~TframeMail() { StopJobs(); }
-
 void TframeMail::StopJobs() {
     Client.Cancel();
     QEventLoop loop;

@@ -31,11 +31,11 @@ class TframeMail : public QWidget {
     Q_OBJECT
 public:
     explicit TframeMail(QWidget* parent = nullptr);
-    ~TframeMail() override;
 
     // Cancels the mail jobs still running and waits for them to end, handing their
-    // events over meanwhile (a job may be waiting for the UI thread). Called at the end
-    // of the run, while the journal still exists.
+    // events over meanwhile (a job may be waiting for the UI thread). Runs an event loop,
+    // so the owner calls it at the end of the run, before anything is destroyed; the
+    // client's own destructor only waits.
     void StopJobs();
 
     // The one mail client and sorting engine of the run; their events reach the UI
