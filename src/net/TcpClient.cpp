@@ -141,20 +141,25 @@ void TcpClient::StartTls(const TlsOptions& options) {
     buffer_.clear();
     pos_ = 0;
     ERR_clear_error();
+    // A connection whose handshake failed carries nothing more, not even a QUIT in clear.
+    auto failTls = [this](std::string text) {
+        Close();
+        fail(std::move(text));
+    };
     auto tls = std::make_unique<Tls>();
     tls->ctx.reset(SSL_CTX_new(TLS_client_method()));
-    if (!tls->ctx) fail("TLS: " + OpenSslText());
+    if (!tls->ctx) failTls("TLS: " + OpenSslText());
     if (options.verifyPeer) {
         SSL_CTX_set_verify(tls->ctx.get(), SSL_VERIFY_PEER, nullptr);
         SSL_CTX_set_default_verify_paths(tls->ctx.get());
         if (!options.caFile.empty() &&
             SSL_CTX_load_verify_locations(tls->ctx.get(), options.caFile.c_str(), nullptr) != 1)
-            fail("TLS: cannot load CA file " + options.caFile);
+            failTls("TLS: cannot load CA file " + options.caFile);
     } else {
         SSL_CTX_set_verify(tls->ctx.get(), SSL_VERIFY_NONE, nullptr);
     }
     tls->ssl.reset(SSL_new(tls->ctx.get()));
-    if (!tls->ssl) fail("TLS: " + OpenSslText());
+    if (!tls->ssl) failTls("TLS: " + OpenSslText());
     SSL* ssl = tls->ssl.get();
     SSL_set_fd(ssl, fd_);
     if (IsIpAddress(host_)) {
@@ -168,14 +173,18 @@ void TcpClient::StartTls(const TlsOptions& options) {
         if (rc == 1) break;
         int err = SSL_get_error(ssl, rc);
         if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-            waitFor(err == SSL_ERROR_WANT_WRITE);
+            try {
+                waitFor(err == SSL_ERROR_WANT_WRITE);
+            } catch (const NetError& e) {
+                failTls(e.what());
+            }
             continue;
         }
         long verify = SSL_get_verify_result(ssl);
-        if (verify != X509_V_OK) fail(std::string("TLS: ") + X509_verify_cert_error_string(verify));
+        if (verify != X509_V_OK) failTls(std::string("TLS: ") + X509_verify_cert_error_string(verify));
         std::string text = OpenSslText();
         if (text.empty()) text = err == SSL_ERROR_SYSCALL && errno ? ErrnoText(errno) : "handshake failed";
-        fail("TLS: " + text);
+        failTls("TLS: " + text);
     }
     tls_ = std::move(tls);
 }

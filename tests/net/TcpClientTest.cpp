@@ -94,6 +94,7 @@ TEST(TcpClient, ImplicitTlsVerifiesTheCertificate) {
             std::string text = ThrownText([&] { tcp.StartTls(c.tls); });
             EXPECT_NE(text.find("TLS: "), std::string::npos) << text;
             EXPECT_EQ(tcp.LastError(), text);
+            EXPECT_FALSE(tcp.IsOpen());
         }
     }
 }
