@@ -10,6 +10,7 @@
 
 #include "transport/FakePop3.h"
 #include "text/Cp1251.h"
+#include "transport/MailThread.h"
 #include "transport/ReceiveFixture.h"
 
 namespace qb::test {
@@ -111,6 +112,20 @@ TEST_F(ReceiveTest, JobEventsRunOnTheMainThreadAndMessagesOnTheJobThread) {
     client.WaitForJobs();
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(std::count(where.begin(), where.end(), "notify@main"), 0);
+}
+
+TEST(MailThread, BlankStatusDeliversNothingButRefreshesTheCancelCopy) {
+    TMailClient client;
+    std::vector<std::string> lines;
+    client.OnStatus = [&](TMailClient&, const std::string& t) { lines.push_back(t); };
+    TMailThread job(client, JobReceive, {}, [](TMailThread&) {});
+    client.Cancel();
+    job.SetStatus(" \t\r\n");
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(job.CancelCopy());
+    EXPECT_THROW(job.CheckCancel(), CancelledError);
+    job.SetStatus(" x ");
+    EXPECT_EQ(lines, std::vector<std::string>{" x "});
 }
 
 // While one receive of a mailbox waits on its server, a second one of the same mailbox
