@@ -11,6 +11,7 @@
 #include "rules/FilterEngine.h"
 #include "transport/MailClient.h"
 #include "transport/ZOLTMessage.h"
+#include "ui/Application.h"
 #include "ui/FrameMail.h"
 #include "ui/FrmProgramSettings.h"
 #include "ui/FrmStatus.h"
@@ -90,7 +91,7 @@ int runWindowed() {
 }  // namespace
 
 int RunWindowed(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillbay"));
     QApplication::setWindowIcon(ProgramIcon());
     // Hidden to the tray the program has no visible window and must keep running; it

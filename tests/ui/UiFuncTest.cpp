@@ -9,7 +9,9 @@
 #include <QTreeWidget>
 
 #include "text/Cp1251.h"
+#include "text/Error.h"
 #include "ui/AppForm.h"
+#include "ui/Application.h"
 #include "ui/QtText.h"
 #include "ui/UiFunc.h"
 
@@ -95,6 +97,29 @@ TEST(AppFormTest, SwitchingFreeOnCloseOffPutsTheKeptHandlerBack) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(keptCalls, 1);
     EXPECT_TRUE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace qb::ui
+
+namespace qb::ui {
+namespace {
+
+// An error thrown by an event handler reaches the error report, and the loop goes on.
+TEST(ApplicationTest, AnErrorInAnEventHandlerIsReportedAndTheLoopGoesOn) {
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    std::vector<std::string> reported;
+    const auto kept = app->OnError;
+    app->OnError = [&](const std::string& text) { reported.push_back(text); };
+    QObject target;
+    QMetaObject::invokeMethod(&target, [] { throw qb::Error(W("Нет соединения")); }, Qt::QueuedConnection);
+    bool after = false;
+    QMetaObject::invokeMethod(&target, [&] { after = true; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    app->OnError = kept;
+    EXPECT_EQ(reported, std::vector<std::string>{W("Нет соединения")});
+    EXPECT_TRUE(after);
 }
 
 }  // namespace
