@@ -14,7 +14,7 @@ TTrayIcon::TTrayIcon(QWidget* mainWindow)
     : QObject(mainWindow), window_(mainWindow), icon_(std::make_unique<QSystemTrayIcon>()), staticIcon_(ProgramIcon()) {
     icon_->setIcon(staticIcon_);
     icon_->setToolTip(QStringLiteral("Quillbay"));
-    connect(icon_.get(), &QSystemTrayIcon::activated, this, &TTrayIcon::activated);
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, &TTrayIcon::IconActivated);
     timer_.setInterval(kFrameIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &TTrayIcon::NextFrame);
     window_->installEventFilter(this);
@@ -76,7 +76,7 @@ void TTrayIcon::ShowBalloon(const QString& title, const QString& text, int secon
     if (visible_) icon_->showMessage(title, text, QSystemTrayIcon::Information, seconds * 1000);
 }
 
-void TTrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
+void TTrayIcon::IconActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::DoubleClick) return;
     if (window_->isVisible() && !window_->isMinimized())
         HideMainWindow();

@@ -63,12 +63,13 @@ public:
 
     // For a test: advance the animation by one step, as the timer does.
     void NextFrame();
+    // A click on the icon: a double click toggles the main window.
+    void IconActivated(QSystemTrayIcon::ActivationReason reason);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void activated(QSystemTrayIcon::ActivationReason reason);
 
     QWidget* window_;
     std::unique_ptr<QSystemTrayIcon> icon_;

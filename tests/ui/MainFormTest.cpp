@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "shell/Dm.h"
+#include "store/Store.h"
+#include "support/TestStore.h"
 #include "ui/FrameMail.h"
 #include "ui/MainForm.h"
 #include "ui/QtText.h"
@@ -150,6 +154,51 @@ TEST_F(MainFormTest, TrayOptionsTable) {
             trayMenu()->actions()[2]->trigger();
             EXPECT_EQ(closed, 1);
         }
+        form.reset();
+        dm.reset();
+    }
+}
+
+TEST_F(MainFormTest, ADoubleClickOnTheIconTogglesTheWindow) {
+    start("[Icon]\nMinimizeToTray=1\n");
+    TTrayIcon& tray = form->Tray();
+    form->show();
+    tray.IconActivated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(tray.Visible());  // the hidden program stays reachable
+    tray.IconActivated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(form->isVisible());
+    tray.IconActivated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(tray.Visible());
+}
+
+// An older store gets its missing rule column at the first start, which says so in a
+// balloon; the next start has nothing to say.
+TEST_F(MainFormTest, TheStoreUpgradeIsAnnouncedInABalloonOnce) {
+    const db::ConnectionParams params = test::NewStoreParams();
+    store::CreateStore(params);
+    {
+        db::Connection old;
+        old.Open(params);
+        for (const char* ddl : {"ALTER TRIGGER ZOLT$BOXES_BD AS BEGIN END",
+                                "ALTER PROCEDURE ZOLT$PR_FILTERTREE2 (BOX_ID INTEGER) RETURNS (ID INTEGER, "
+                                "CAPTION VARCHAR(255), PARENT_ID INTEGER, STATUS INTEGER) AS BEGIN END",
+                                "DROP INDEX IX_ZOLT$FILTERS_BOX", "ALTER TABLE ZOLT$FILTERS DROP BOX_ID"}) {
+            db::Transaction tr(old);
+            db::ExecuteImmediate(tr, ddl);
+            tr.Commit();
+        }
+    }
+    folder.WriteOptions("[Icon]\nAlwaysShowIcon=1\n[Store]\nDatabase=" + params.database + "\n");
+    for (bool first : {true, false}) {
+        dm = std::make_unique<Tdm>(folder.options);
+        form = std::make_unique<TmainForm>(*dm, test::UniqueInstanceName());
+        ASSERT_TRUE(form->StoreError().empty()) << form->StoreError();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->Tray().LastBalloon().title, first ? U("Обновление") : QString());
+        EXPECT_EQ(form->Tray().LastBalloon().text,
+                  first ? U("Обновление структуры, фильтры сообщений нужно перенастроить") : QString());
         form.reset();
         dm.reset();
     }
