@@ -33,7 +33,7 @@ public:
     // Shows the window without modality and brings it to the front.
     void ShowJournal();
 
-    // The lines so far, as shown (UTF-8 is not involved: Windows-1251 bytes).
+    // The lines so far, as shown, in Windows-1251.
     std::vector<std::string> Lines() const;
 
     // The time stamp of a line: the locale's long time format without a time zone.
