@@ -56,17 +56,20 @@ db::Transaction& TFilterEngineThread::TrB() {
 
 void TFilterEngineThread::OpenQueries(std::int64_t boxId) {
     db::Transaction& tr = TrB();
-    messageQuery_ = std::make_unique<db::Statement>(
+    auto messages = std::make_unique<db::Statement>(
         tr, std::string("select ") + kMessageColumns + (mode_ == 1 ? kOneMessage : kFolderMessages));
-    messageQuery_->SetInt("id", 0);
-    messageQuery_->Execute();
+    messages->SetInt("id", 0);
+    messages->Execute();
 
-    db::Statement rules(tr, kActiveRules);
-    rules.SetInt("box_id", boxId);
-    for (rules.Execute(); !rules.Eof(); rules.Next()) {
-        rules_.push_back({rules.Field("FILTERTEXT").AsText(), rules.Field("FILTER_ACTIONS").AsText(),
-                          rules.Field("CAPTION").AsText(), nullptr});
-    }
+    std::vector<TFilterRule> rules;
+    db::Statement q(tr, kActiveRules);
+    q.SetInt("box_id", boxId);
+    for (q.Execute(); !q.Eof(); q.Next())
+        rules.push_back({q.Field("FILTERTEXT").AsText(), q.Field("FILTER_ACTIONS").AsText(), q.Field("CAPTION").AsText(),
+                         nullptr});
+    // Only a complete set counts: a worker left without it opens them again when used.
+    messageQuery_ = std::move(messages);
+    rules_ = std::move(rules);
 }
 
 std::int64_t TFilterEngineThread::LastIdOfFolder(std::int64_t folderId) {
@@ -80,10 +83,7 @@ std::int64_t TFilterEngineThread::LastIdOfFolder(std::int64_t folderId) {
 
 void TFilterEngineThread::SortRows(std::int64_t id) {
     // A worker whose Prepare failed tries again, and fails in its turn.
-    if (!messageQuery_) {
-        rules_.clear();
-        OpenQueries(owner_.BoxID);
-    }
+    if (!messageQuery_) OpenQueries(owner_.BoxID);
     terms_.reset();
     rows_.reset();
     std::optional<std::int64_t> lastId;
