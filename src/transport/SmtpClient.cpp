@@ -4,6 +4,7 @@
 #include <openssl/hmac.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 
@@ -46,6 +47,11 @@ std::string challenge(const TSmtpReply& reply) {
 TSmtpClient::TSmtpClient(TSmtpSettings settings) : settings_(std::move(settings)) {
     tcp_.SetTimeoutMs(settings_.ReplyTimeoutMs);
     if (settings_.HeloName.empty()) settings_.HeloName = LocalHostName();
+}
+
+TSmtpClient::~TSmtpClient() {
+    // The password copy does not outlive the client in freed memory.
+    std::fill(settings_.Password.begin(), settings_.Password.end(), '\0');
 }
 
 std::string TSmtpClient::LocalHostName() {

@@ -33,6 +33,9 @@ struct TSmtpSettings {
 class TSmtpClient {
 public:
     explicit TSmtpClient(TSmtpSettings settings);
+    ~TSmtpClient();
+    TSmtpClient(const TSmtpClient&) = delete;
+    TSmtpClient& operator=(const TSmtpClient&) = delete;
 
     // Connects and runs greeting, EHLO (HELO when EHLO is refused), STARTTLS and AUTH
     // (CRAM-MD5, then PLAIN, then LOGIN, among those the server names). True only when

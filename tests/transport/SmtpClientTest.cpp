@@ -110,7 +110,7 @@ TEST(SmtpClientPeer, TriesCramMd5ThenPlainThenLogin) {
     TSmtpClient client(peerSettings(peer));
     ASSERT_TRUE(client.Login()) << client.LoginErrorText();
     EXPECT_TRUE(client.SizeDeclared());
-    client.MailFrom("a@x\r\nRCPT TO:<smuggled@x>", 0);
+    client.MailFrom("a@x\r\nRCPT TO:<smuggled@x>", 123);
     client.Quit();
     EXPECT_EQ(peer.Received(), (std::vector<std::string>{
                                    "EHLO client.test",
@@ -120,7 +120,7 @@ TEST(SmtpClientPeer, TriesCramMd5ThenPlainThenLogin) {
                                    "AUTH LOGIN",
                                    "dGlt",
                                    "dGFuc3RhYWZ0YW5zdGFhZg==",
-                                   "MAIL FROM:<a@xRCPT TO:<smuggled@x>>",  // one line, never two commands
+                                   "MAIL FROM:<a@xRCPT TO:<smuggled@x>> SIZE=123",  // one line, never two commands
                                    "QUIT",
                                }));
 }
