@@ -175,9 +175,17 @@ TEST_F(SendJob, EmptyOutboxMakesNoConnection) {
     OutboxRow done = simpleRow("quill@example.test", "x@example.test", "s");
     done.status = 2;
     AddOutgoing(done);
+    const Lines expected{"start", "status:Нет писем, подготовленных к отправке", "status:" + summary(0), "finish",
+                         "after"};
     Send();
-    EXPECT_EQ(events, (Lines{"start", "status:Нет писем, подготовленных к отправке", "status:" + summary(0), "finish",
-                             "after"}));
+    EXPECT_EQ(events, expected);
+
+    // The same on a thread of its own; starting clears an old cancel request.
+    events.clear();
+    client.Cancel();
+    client.StartSend(0);
+    client.WaitForJobs();
+    EXPECT_EQ(events, expected);
     EXPECT_EQ(peer.Accepted(), 0);
 }
 
