@@ -48,8 +48,10 @@ protected:
         dir = test::NewTempFolder("dist");
         fs::copy_file(QB_QUILLBAY, dir + "/quillbay");
         fs::copy_file(QB_STORE_TOOL, dir + "/quillbay-store");
-        // Share the tests' Firebird root, so this process and the program coordinate.
-        fs::create_directory_symlink(test::TestRoot() + "/firebird", dir + "/firebird");
+        // Share the tests' lock folder, so this process and the program coordinate. The
+        // root itself must be a real folder: the engine refuses a linked charset library.
+        fs::create_directories(dir + "/firebird");
+        fs::create_directory_symlink(test::TestRoot() + "/firebird/lock", dir + "/firebird/lock");
         elsewhere = test::NewTempFolder("cwd");
     }
     void createStore() {

@@ -15,7 +15,7 @@ dir=${2:?usage: dovecot.sh start|stop DIR}
 mkdir -p "$dir" && dir=$(cd "$dir" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 uid=5000
-users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench"
+users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench imap1 imap2 imap3 imap4 imap5"
 hashed=hashed
 
 stop_one() {
@@ -91,7 +91,7 @@ userdb {
 }
 $3
 EOF
-  dovecot -c "$base/dovecot.conf"
+  dovecot -c "$base/dovecot.conf" </dev/null >"$base/start.log" 2>&1 || { cat "$base/start.log" >&2; exit 1; }
 }
 
 read -r pop3 pop3s imap imaps plain < <("$here/freeport" 5 | paste -sd' ')
