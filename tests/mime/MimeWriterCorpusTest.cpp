@@ -12,6 +12,7 @@
 #include "mime/MimePart.h"
 #include "mime/MimeWriter.h"
 #include "mime/TransferEncoding.h"
+#include "support/TestStore.h"
 #include "text/Cp1251.h"
 
 namespace qb::mime {
@@ -38,6 +39,7 @@ std::vector<std::string> partsOf(const TMimeMessage& message) {
 }
 
 TEST(MimeWriterCorpus, StoredSourcesKeepTheirParts) {
+    test::TestRoot();  // fills in the test environment's defaults
     const char* dir = std::getenv("QB_CORPUS_DIR");
     if (!dir || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus";
     int files = 0;
