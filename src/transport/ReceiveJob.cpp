@@ -1,8 +1,5 @@
 #include "transport/ReceiveJob.h"
 
-#include <mutex>
-#include <set>
-
 #include "db/Connection.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -10,40 +7,9 @@
 #include "text/Cp1251.h"
 #include "transport/MailClient.h"
 #include "transport/MessageImport.h"
+#include "transport/ReceiveLock.h"
 
 namespace qb {
-
-namespace {
-
-// Two receives of one mailbox in this process never run at once: both would fetch
-// the same new messages and store them twice.
-class BoxGuard {
-public:
-    explicit BoxGuard(int64_t boxId) : boxId_(boxId) {
-        std::lock_guard lock(mutex());
-        owned_ = busy().insert(boxId).second;
-    }
-    ~BoxGuard() {
-        if (!owned_) return;
-        std::lock_guard lock(mutex());
-        busy().erase(boxId_);
-    }
-    bool Owned() const { return owned_; }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::set<int64_t>& busy() {
-        static std::set<int64_t> s;
-        return s;
-    }
-    int64_t boxId_;
-    bool owned_ = false;
-};
-
-}  // namespace
 
 std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client) {
     TJobSettings s;
@@ -83,7 +49,7 @@ void TReceiveJob::ReceiveMail() {
     const TJobSettings& s = job_.Settings();
     if (!s.Database) throw Error(W("Нет соединения с базой данных"));
     tr_ = std::make_unique<db::Transaction>(*s.Database);
-    BoxGuard guard(s.BoxId);
+    TReceiveLock guard(s.Database->Params().database, s.BoxId);
     if (!guard.Owned()) {
         job_.DeliverFinish();
         job_.DeliverAfterReceive();

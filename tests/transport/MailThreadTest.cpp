@@ -11,6 +11,7 @@
 #include "transport/FakePop3.h"
 #include "text/Cp1251.h"
 #include "transport/MailThread.h"
+#include "transport/ReceiveLock.h"
 #include "transport/ReceiveFixture.h"
 
 namespace qb::test {
@@ -167,6 +168,24 @@ TEST_F(ReceiveTest, SecondReceiveOfABusyMailboxStepsAside) {
     cv.notify_all();
     client.WaitForJobs();
     EXPECT_EQ(secondLines, std::vector<std::string>{"Получение почты этого ящика уже выполняется"});
+}
+
+// The lock file is what keeps apart the receives of two processes (the windowed program
+// and a scheduled run); a lock held here stands for the other process.
+TEST_F(ReceiveTest, ReceiveStepsAsideWhileAnotherProcessHoldsTheMailbox) {
+    ScriptedPeer peer({FakePop3{}});
+    CreateBox(PopBox{"127.0.0.1", peer.Port(), "joe", "pw"});
+    {
+        TReceiveLock other(params.database, boxId);
+        ASSERT_TRUE(other.Owned());
+        Receive();
+        EXPECT_EQ(StatusLines(), std::vector<std::string>{"Получение почты этого ящика уже выполняется"});
+        EXPECT_FALSE(TReceiveLock(params.database, boxId).Owned());
+    }
+    EXPECT_TRUE(TReceiveLock(params.database, boxId).Owned());
+    events.clear();
+    Receive();
+    EXPECT_EQ(StatusLines().back(), "Соединение завершено - получено писем: 0");
 }
 
 }  // namespace
