@@ -2,23 +2,19 @@
 
 #include <memory>
 
-#include "db/DbError.h"
-#include "shell/AppPaths.h"
+#include "headless/AutoMail.h"
 #include "shell/Dm.h"
-#include "shell/Func.h"
-#include "text/Cp1251.h"
+#include "shell/StoreSettings.h"
 
 namespace qb {
 
-int RunHeadless(int /*argc*/, char** /*argv*/) {
+int RunHeadless(int argc, char** argv) {
+    // The data module outlives the run that uses its connection.
     auto dm = std::make_unique<Tdm>();
-    try {
-        dm->Connect();
-    } catch (const std::exception& e) {
-        AppendLogLine(AutoLogPath(), W("ERROR: Ошибка соединения с базой: ") + e.what());
-        return 1;
-    }
-    return 0;
+    auto autoMail = std::make_unique<TAutoMail>();
+    const std::string options = dm->Settings.Path();
+    autoMail->SetDatabase(dm->db, StoreSettings::Load(options).ConnectionParams(), options);
+    return autoMail->Run(CommandLine(argc, argv));
 }
 
 }  // namespace qb

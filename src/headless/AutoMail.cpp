@@ -1,0 +1,166 @@
+#include "headless/AutoMail.h"
+
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "shell/AppPaths.h"
+#include "shell/Func.h"
+#include "text/Cp1251.h"
+#include "transport/TransportSettings.h"
+
+namespace qb {
+
+namespace {
+
+// auto.log keeps its last 10 MiB.
+constexpr std::uintmax_t kLogLimit = 10485760;
+
+// An error text may span lines (Firebird's do); a log entry stays on one line.
+std::string oneLine(std::string text) {
+    for (auto& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+std::string trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+TAutoMail::TAutoMail() : logPath_(AutoLogPath()) {}
+
+void TAutoMail::SetDatabase(db::Connection& connection, const db::ConnectionParams& params,
+                            const std::string& optionsPath) {
+    db_ = &connection;
+    params_ = params;
+    optionsPath_ = optionsPath;
+    TransportSettings::Load(optionsPath).ApplyTo(client_);
+}
+
+void TAutoMail::log(const std::string& text) { AppendLogLine(logPath_, text); }
+
+int TAutoMail::Run(const CommandLine& commandLine) {
+    TrimLogFile(logPath_, kLogLimit, false);
+    try {
+        std::string command = commandLine.Value("command").value_or("");
+        std::string box = commandLine.Value("box").value_or("");
+        std::string error;
+        if (!ConnectDatabase(error)) throw Error(W("Ошибка соединения с базой: ") + error);
+        if (command == "get") {
+            box = trimmed(box);
+            if (box.empty()) {
+                RunAllBoxes();
+            } else if (!RunBox(box, error)) {
+                throw Error(error);
+            }
+        }
+    } catch (const std::exception& e) {
+        log("ERROR: " + oneLine(e.what()));
+        errorLogged_ = true;
+    }
+    if (errorLogged_) return kExitError;
+    return receiveFailed_ ? kExitReceiveFailed : kExitOk;
+}
+
+bool TAutoMail::ConnectDatabase(std::string& errorText) {
+    try {
+        if (db_->IsOpen()) db_->Close();
+        db_->Open(params_);
+        return true;
+    } catch (const std::exception& e) {
+        errorText = e.what();
+        try {
+            db_->Close();
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+int64_t TAutoMail::FindBoxId(const std::string& email) {
+    try {
+        db::Transaction tr(*db_);
+        db::Statement q(tr, "select * from ZOLT$BOXES where email = :email");
+        q.SetText("email", email).Execute();
+        return q.Eof() ? 0 : q.Field("ID").AsInt64();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void TAutoMail::SetupEngine(int64_t boxId) {
+    engine_.Database = db_;
+    engine_.BoxID = boxId;
+    engine_.OnFiltered = [this](TFilterEngine& sender, TFilterInfo& info) { LogSorted(sender, info); };
+}
+
+void TAutoMail::SetupClient(int64_t boxId) {
+    client_.Database = db_;
+    client_.BoxId = boxId;
+    client_.Engine = &engine_;
+    client_.OnMessage = [this](TMailClient& sender, TZOLTMessage& m) { LogFetched(sender, m); };
+    client_.OnStatus = [this](TMailClient& sender, const std::string& text) { LogStatus(sender, text); };
+    // Not logged; tells an error status after the job's end from its progress lines.
+    client_.OnStart = [this](TMailClient&) { jobFinished_ = false; };
+    client_.OnFinish = [this](TMailClient&) { jobFinished_ = true; };
+}
+
+bool TAutoMail::RunBox(const std::string& email, std::string& errorText) {
+    try {
+        int64_t id = FindBoxId(email);
+        SetupEngine(id);
+        SetupClient(id);
+        if (id == 0) throw Error(W("Почтовый ящик не найден"));
+        log(W("Чтение параметров почтового ящика..."));
+        std::string error;
+        if (!client_.LoadBoxSettings(error))
+            throw Error(W("Ошибка чтения параметров почтового ящика: ") + error);
+        client_.PrepareReceive();
+        try {
+            client_.RunPrepared();
+        } catch (...) {
+            client_.ReleasePrepared();
+            throw;
+        }
+        client_.ReleasePrepared();
+        return true;
+    } catch (const std::exception& e) {
+        errorText = e.what();
+        return false;
+    }
+}
+
+void TAutoMail::RunAllBoxes() {
+    try {
+        db::Transaction tr(*db_);
+        db::Statement q(tr, "select id, email from ZOLT$BOXES where user_id = 0");
+        for (q.Execute(); !q.Eof(); q.Next()) {
+            std::string error;
+            if (!RunBox(q.Field("EMAIL").AsText(), error)) throw Error(error);
+        }
+    } catch (const std::exception& e) {
+        log("ERROR: " + oneLine(e.what()));
+        errorLogged_ = true;
+    }
+}
+
+void TAutoMail::LogStatus(TMailClient& sender, const std::string& text) {
+    if (jobFinished_) receiveFailed_ = true;
+    log(W("Ящик=") + sender.Email + ": " + text);
+}
+
+void TAutoMail::LogFetched(TMailClient&, TZOLTMessage& m) {
+    log(W("FETCH - Получено письмо от ") + m.FromEmail + W(", размер: ") + std::to_string(m.Size) +
+        W(" байт, тема: ") + "\"" + m.Subject + "\"");
+}
+
+void TAutoMail::LogSorted(TFilterEngine&, TFilterInfo& info) {
+    log(W("FILTR - Отсортировано письмо от ") + info.FromEmail + W(" с темой ") + "\"" + info.Subj + "\"" +
+        W(" размером ") + std::to_string(info.MsgSize) + W(" байт обработано правилом (") + "\"" +
+        info.FilterCaption + "\"" + ")");
+}
+
+}  // namespace qb
