@@ -11,6 +11,7 @@
 
 #include "db/Statement.h"
 #include "shell/Dm.h"
+#include "support/InstalledCopy.h"
 #include "support/TestStore.h"
 #include "text/Cp1251.h"
 
@@ -24,45 +25,15 @@ std::string slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs argv in folder cwd; returns the exit code (-1 when it did not exit normally).
-int run(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env = {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test::RunProcess;
 
-// A copy of the program in a folder of its own, as scripts/run installs it.
 class InstalledProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = test::NewTempFolder("dist");
-        fs::copy_file(QB_QUILLBAY, dir + "/quillbay");
-        fs::copy_file(QB_STORE_TOOL, dir + "/quillbay-store");
-        // Share the tests' lock folder, so this process and the program coordinate. The
-        // root itself must be a real folder: the engine refuses a linked charset library.
-        fs::create_directories(dir + "/firebird");
-        fs::create_directory_symlink(test::TestRoot() + "/firebird/lock", dir + "/firebird/lock");
-        elsewhere = test::NewTempFolder("cwd");
-    }
-    void createStore() {
-        fs::create_directories(dir + "/db");
-        ASSERT_EQ(run({dir + "/quillbay-store", "create", dir + "/db/ZOLT.FDB"}, elsewhere), 0);
-    }
-    int headless(std::vector<std::string> args) {
-        args.insert(args.begin(), dir + "/quillbay");
-        return run(args, elsewhere);
-    }
-    std::string log() { return slurp(dir + "/auto.log"); }
+    InstalledProgram() : copy(QB_QUILLBAY, QB_STORE_TOOL), dir(copy.dir), elsewhere(copy.elsewhere) {}
+    void createStore() { copy.CreateStore(); }
+    int headless(const std::vector<std::string>& args) { return copy.Run(args); }
+    std::string log() { return copy.Log(); }
+    test::InstalledCopy copy;
     std::string dir, elsewhere;
 };
 
@@ -93,8 +64,8 @@ TEST_F(InstalledProgram, MissingStoreIsReportedInTheLog) {
 
 TEST_F(InstalledProgram, StoreToolRefusesToOverwrite) {
     createStore();
-    EXPECT_NE(run({dir + "/quillbay-store", "create", dir + "/db/ZOLT.FDB"}, elsewhere), 0);
-    EXPECT_NE(run({dir + "/quillbay-store"}, elsewhere), 0);
+    EXPECT_NE(RunProcess({dir + "/quillbay-store", "create", dir + "/db/ZOLT.FDB"}, elsewhere), 0);
+    EXPECT_NE(RunProcess({dir + "/quillbay-store"}, elsewhere), 0);
 }
 
 // The peer half of the two-process test: runs only when the other half starts it.
@@ -127,7 +98,7 @@ TEST_F(InstalledProgram, TwoProcessesShareTheStore) {
 
     std::string self = fs::read_symlink("/proc/self/exe");
     std::string peerEnv = "QB_PEER_DB=" + p.database;
-    EXPECT_EQ(run({self, "--gtest_filter=StorePeer.*"}, elsewhere, {peerEnv}), 0);
+    EXPECT_EQ(RunProcess({self, "--gtest_filter=StorePeer.*"}, elsewhere, {peerEnv}), 0);
     EXPECT_EQ(slurp(p.database + ".peer"), "1");
     EXPECT_EQ(headless({"command=get"}), 0);
     EXPECT_FALSE(fs::exists(dir + "/auto.log")) << log();

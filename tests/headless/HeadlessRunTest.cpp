@@ -1,0 +1,244 @@
+// The built program run as a scheduler runs it, receiving from the loopback Dovecot
+// over POP3 and IMAP and sorting with rules kept in the store; auto.log is read back
+// line by line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "support/InstalledCopy.h"
+#include "support/TestMaildir.h"
+#include "support/TestServers.h"
+#include "text/Cp1251.h"
+#include "transport/ServerIni.h"
+
+namespace fs = std::filesystem;
+
+namespace qb::test {
+namespace {
+
+// One condition item as the store keeps it, and a rule's actions.
+std::string Contains(const std::string& field, const std::string& value) {
+    return std::string("s\x07\x07") + field + "\x07%REGEX%\x07" + value + "\x07\x08";
+}
+std::string Action(const std::string& operation, const std::string& text, int64_t value) {
+    return R"({"caption":"","textvalue":")" + text + R"(","intvalue":)" + std::to_string(value) +
+           R"(,"operation":")" + operation + R"("})";
+}
+std::string Actions(const std::vector<std::string>& list) {
+    std::string joined;
+    for (const auto& a : list) joined += (joined.empty() ? "" : ",") + a;
+    return R"({"actions":[)" + joined + "]}";
+}
+
+// Log lines without their time stamps, in UTF-8.
+std::vector<std::string> LogLines(const std::string& log) {
+    std::vector<std::string> out;
+    std::regex stamp("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d - ");
+    size_t pos = 0;
+    while (pos < log.size()) {
+        size_t end = log.find("\r\n", pos);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(pos, end - pos);
+        EXPECT_TRUE(std::regex_search(line, stamp)) << line;
+        out.push_back(Cp1251ToUtf8(std::regex_replace(line, stamp, "")));
+        pos = end + 2;
+    }
+    return out;
+}
+
+std::string Message(const std::string& from, const std::string& subject, bool withPdf) {
+    std::string m = "From: " + from + "\r\nTo: me@example.test\r\nSubject: " + subject +
+                    "\r\nDate: Fri, 15 Mar 2024 10:30:00 +0000\r\nMIME-Version: 1.0\r\n";
+    if (!withPdf) return m + "Content-Type: text/plain\r\n\r\nHello\r\n";
+    return m +
+           "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\nSee attached\r\n"
+           "--b1\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+           "JVBERi0xLjQ=\r\n--b1--\r\n";
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    HeadlessRun() : copy(QB_QUILLBAY, QB_STORE_TOOL) {}
+    void SetUp() override {
+        copy.CreateStore();
+        db.Open(copy.StoreParams());
+    }
+
+    struct Box {
+        int64_t id = 0;
+        std::string email;
+        int64_t inbox = 0;
+    };
+    Box AddBox(const std::string& user, const std::string& portVar, int protocol, const std::string& password = "") {
+        TMemIni ini;
+        const auto s = serverini::kSection;
+        ini.WriteString(s, "POP3Host", "127.0.0.1");
+        ini.WriteString(s, "POP3Port", ServerVar(portVar));
+        ini.WriteString(s, "User", user);
+        ini.WriteString(s, "Password", password.empty() ? "pw-" + user : password);
+        ini.WriteInteger(s, "ServerTimeOut", 10);
+        ini.WriteInteger(s, "Protocol", protocol);
+        Box box;
+        box.email = user + "@example.test";
+        db::Transaction tr(db);
+        db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX(:c, 0)");
+        p.SetText("c", user).Execute();
+        box.id = p.Field("ID").AsInt64();
+        p.Close();
+        db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :ini, EMAIL = :email where ID = :id");
+        u.SetText("ini", EncryptText(ini.Render())).SetText("email", box.email).SetInt("id", box.id).Execute();
+        db::Statement f(tr, "select id from ZOLT$FOLDERS where box_id = :b and folder_type = 1");
+        f.SetInt("b", box.id).Execute();
+        box.inbox = f.Field("ID").AsInt64();
+        tr.Commit();
+        ClearMaildir(user);
+        return box;
+    }
+    int64_t AddFolder(const Box& box, const std::string& caption) {
+        db::Transaction tr(db);
+        db::Statement q(tr, "insert into ZOLT$FOLDERS (id, parent_id, CAPTION, SORTING) values "
+                            "(gen_id(gen_zolt$folders_id, 1), :p, :c, 0) returning id");
+        q.SetInt("p", box.inbox).SetText("c", caption).Execute();
+        int64_t id = q.Field("ID").AsInt64();
+        tr.Commit();
+        return id;
+    }
+    void AddRule(const Box& box, const std::string& caption, const std::string& text, const std::string& actions) {
+        db::Transaction tr(db);
+        db::Statement q(tr, "insert into ZOLT$FILTERS (FOLDER_ID, CAPTION, BOX_ID, FILTERTEXT, FILTER_ACTIONS) "
+                            "values (:f, :c, :b, :t, :a)");
+        q.SetInt("f", box.inbox).SetText("c", W(caption)).SetInt("b", box.id).SetText("t", text).SetText("a", actions);
+        q.Execute();
+        tr.Commit();
+    }
+    struct Stored {
+        std::string from, subj;
+        int size = 0, read = 0;
+        int64_t folder = 0;
+    };
+    std::vector<Stored> Messages(const Box& box) {
+        db::Transaction tr(db);
+        db::Statement q(tr, "select fromemail, subj, msgsize, readflag, folder_id from ZOLT$MESSAGES where box_id = :b "
+                            "order by id");
+        q.SetInt("b", box.id);
+        std::vector<Stored> out;
+        for (q.Execute(); !q.Eof(); q.Next())
+            out.push_back({q.Field("FROMEMAIL").AsText(), q.Field("SUBJ").AsText(), q.Field("MSGSIZE").AsInt(),
+                           q.Field("READFLAG").AsInt(), q.Field("FOLDER_ID").AsInt64()});
+        return out;
+    }
+    static std::vector<std::string> Connected(const std::string& email, const std::string& port, int onServer) {
+        std::string b = "Ящик=" + email + ": ";
+        std::string where = "127.0.0.1:" + port;
+        return {b + "Подключение и авторизация к " + where + "...",
+                b + "Подключение и авторизация к " + where + " - OK",
+                b + "Получение списка писем...",
+                b + "Получение списка писем - ОК",
+                b + "Проверка новых писем (всего " + std::to_string(onServer) + ")...",
+                b + "Писем на сервере: " + std::to_string(onServer) + " новых: " + std::to_string(onServer)};
+    }
+    static std::string Fetch(const Stored& m) {
+        return "FETCH - Получено письмо от " + m.from + ", размер: " + std::to_string(m.size) + " байт, тема: \"" +
+               m.subj + "\"";
+    }
+    static std::string Filtr(const Stored& m, const std::string& rule) {
+        return "FILTR - Отсортировано письмо от " + m.from + " с темой \"" + m.subj + "\" размером " +
+               std::to_string(m.size) + " байт обработано правилом (\"" + rule + "\")";
+    }
+
+    InstalledCopy copy;
+    db::Connection db;
+};
+
+TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
+    Box box = AddBox("box9", "QB_POP3_PLAIN_PORT", 0);
+    int64_t invoices = AddFolder(box, "Invoices");
+    int64_t bossCopies = AddFolder(box, "Boss");
+    std::string extractDir = copy.elsewhere + "/extracted";
+    fs::create_directories(extractDir);
+    AddRule(box, "Счета", Contains("SUBJ", "invoice"), Actions({Action("move", "", invoices), Action("flag", "", 1)}));
+    AddRule(box, "Копия", Contains("FROMEMAIL", "boss"), Actions({Action("copy", "", bossCopies)}));
+    AddRule(box, "Вложения", Contains("ATTCHS", "\\.pdf"), Actions({Action("extract", extractDir, 0)}));
+    Deliver("box9", "1.m", Message("boss@example.test", "invoice 7", true));
+    Deliver("box9", "2.m", Message("friend@example.test", "hello", false));
+
+    EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 0);
+
+    auto stored = Messages(box);
+    ASSERT_EQ(stored.size(), 3u);  // two received, one copy
+    const Stored &invoice = stored[0], &hello = stored[1];
+    EXPECT_EQ(invoice.folder, invoices);
+    EXPECT_EQ(invoice.read, 1);
+    EXPECT_EQ(stored[2].folder, bossCopies);
+    EXPECT_EQ(hello.folder, box.inbox);
+    EXPECT_EQ(hello.read, 0);
+    EXPECT_TRUE(fs::exists(extractDir + "/report.pdf"));
+
+    std::vector<std::string> expected{"Чтение параметров почтового ящика..."};
+    for (auto& l : Connected(box.email, ServerVar("QB_POP3_PLAIN_PORT"), 2)) expected.push_back(l);
+    expected.push_back(Fetch(invoice));
+    expected.push_back(Filtr(invoice, "Счета"));
+    expected.push_back(Filtr(invoice, "Копия"));
+    expected.push_back(Filtr(invoice, "Вложения"));
+    expected.push_back(Fetch(hello));
+    expected.push_back("Ящик=" + box.email + ": Соединение завершено - получено писем: 2");
+    EXPECT_EQ(LogLines(copy.Log()), expected);
+}
+
+TEST_F(HeadlessRun, AllMailboxesOverPop3AndImap) {
+    Box pop = AddBox("box9", "QB_POP3_PLAIN_PORT", 0);
+    Box imap = AddBox("imap5", "QB_IMAP_PORT", 1);
+    int64_t seen = AddFolder(imap, "Seen");
+    AddRule(imap, "Прочитано", Contains("SUBJ", "news"), Actions({Action("move", "", seen), Action("flag", "", 1)}));
+    Deliver("box9", "1.m", Message("a@example.test", "first", false));
+    Deliver("imap5", "1.m", Message("b@example.test", "news of the day", false));
+
+    EXPECT_EQ(copy.Run({"COMMAND=get", "box=  "}), 0);
+
+    auto popStored = Messages(pop), imapStored = Messages(imap);
+    ASSERT_EQ(popStored.size(), 1u);
+    ASSERT_EQ(imapStored.size(), 1u);
+    EXPECT_EQ(imapStored[0].folder, seen);
+    std::vector<std::string> expected{"Чтение параметров почтового ящика..."};
+    for (auto& l : Connected(pop.email, ServerVar("QB_POP3_PLAIN_PORT"), 1)) expected.push_back(l);
+    expected.push_back(Fetch(popStored[0]));
+    expected.push_back("Ящик=" + pop.email + ": Соединение завершено - получено писем: 1");
+    expected.push_back("Чтение параметров почтового ящика...");
+    for (auto& l : Connected(imap.email, ServerVar("QB_IMAP_PORT"), 1)) expected.push_back(l);
+    expected.push_back(Fetch(imapStored[0]));
+    expected.push_back(Filtr(imapStored[0], "Прочитано"));
+    expected.push_back("Ящик=" + imap.email + ": Соединение завершено - получено писем: 1");
+    EXPECT_EQ(LogLines(copy.Log()), expected);
+}
+
+TEST_F(HeadlessRun, CommandAndMailboxEdgeCases) {
+    Box box = AddBox("box9", "QB_POP3_PLAIN_PORT", 0);
+    Deliver("box9", "1.m", Message("a@example.test", "x", false));
+    // Only the exact text "get" does anything.
+    EXPECT_EQ(copy.Run({"command=GET", "box=" + box.email}), 0);
+    EXPECT_EQ(copy.Run({"command= get", "box=" + box.email}), 0);
+    EXPECT_EQ(copy.Run({"box=" + box.email}), 0);
+    EXPECT_EQ(copy.Log(), "");
+    EXPECT_TRUE(Messages(box).empty());
+
+    EXPECT_EQ(copy.Run({"command=get", "box=nobody@example.test"}), 1);
+    EXPECT_EQ(LogLines(copy.Log()), (std::vector<std::string>{"ERROR: Почтовый ящик не найден"}));
+}
+
+TEST_F(HeadlessRun, RefusedLoginLogsStatusesOnlyAndExitsWithTwo) {
+    Box box = AddBox("box9", "QB_POP3_PLAIN_PORT", 0, "wrong-password");
+    EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 2);
+    auto lines = LogLines(copy.Log());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "Ящик=" + box.email + ": [~LOGIN]Ошибка авторизации()");
+    EXPECT_EQ(lines[3], lines[2]);
+    for (const auto& l : lines) EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
+}
+
+}  // namespace
+}  // namespace qb::test
