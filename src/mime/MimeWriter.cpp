@@ -92,7 +92,10 @@ std::string fileNameParameter(std::string_view fileName) {
     for (char c : OneLine(fileName)) {
         if (c != '"' && c != '\\') clean += c;
     }
-    return "\"" + EncodeHeaderWords(clean) + "\"";
+    std::string value = "\"";
+    value += EncodeHeaderWords(clean);
+    value += '"';
+    return value;
 }
 
 void writePartHeaders(const TComposedPart& part, std::string& out) {
