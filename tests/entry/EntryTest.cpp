@@ -100,7 +100,8 @@ TEST_F(InstalledProgram, TwoProcessesShareTheStore) {
     std::string peerEnv = "QB_PEER_DB=" + p.database;
     EXPECT_EQ(RunProcess({self, "--gtest_filter=StorePeer.*"}, elsewhere, {peerEnv}), 0);
     EXPECT_EQ(slurp(p.database + ".peer"), "1");
-    EXPECT_EQ(headless({"command=get"}), 0);
+    // Opens the store and ends (these mailboxes have no address to receive).
+    EXPECT_EQ(headless({"command=open"}), 0);
     EXPECT_FALSE(fs::exists(dir + "/auto.log")) << log();
     writer.Commit();
 

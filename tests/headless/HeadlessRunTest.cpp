@@ -170,11 +170,12 @@ TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
     EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 0);
 
     auto stored = Messages(box);
-    ASSERT_EQ(stored.size(), 3u);  // two received, one copy
-    const Stored &invoice = stored[0], &hello = stored[1];
+    ASSERT_EQ(stored.size(), 3u);  // two received, one copy made while sorting the first
+    const Stored &invoice = stored[0], &bossCopy = stored[1], &hello = stored[2];
     EXPECT_EQ(invoice.folder, invoices);
     EXPECT_EQ(invoice.read, 1);
-    EXPECT_EQ(stored[2].folder, bossCopies);
+    EXPECT_EQ(bossCopy.folder, bossCopies);
+    EXPECT_EQ(bossCopy.subj, invoice.subj);
     EXPECT_EQ(hello.folder, box.inbox);
     EXPECT_EQ(hello.read, 0);
     EXPECT_TRUE(fs::exists(extractDir + "/report.pdf"));
