@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "shell/Dm.h"
+#include "transport/TransportSettings.h"
 #include "ui/FrameMail.h"
 #include "ui/FrmProgramSettings.h"
 #include "ui/QtText.h"
@@ -100,6 +101,7 @@ void TmainForm::FormCreate(const QString& instanceName) {
     frame_->OnSettingsClick = [this] { pmiSettingsClick(); };
     frame_->Client.NotifyNewMail = [this](int count) { NotifyNewMail(count); };
     frame_->Client.RunConverter = [this] { dm_.Settings.RunConverter(); };
+    TransportSettings::Load(dm_.Settings.Path()).ApplyTo(frame_->Client);
 
     try {
         dm_.OpenStore([this](const std::string& title, const std::string& text) { ShowNotice(title, text); });
