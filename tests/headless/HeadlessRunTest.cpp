@@ -167,7 +167,15 @@ TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
     Deliver("box9", "1.m", Message("boss@example.test", "invoice 7", true));
     Deliver("box9", "2.m", Message("friend@example.test", "hello", false));
 
+    // Another process (this one) has the store open with a write in progress, as the
+    // windowed program may have while a scheduler runs.
+    db::Transaction other(db);
+    db::Statement pending(other, "select id from ZOLT$PR_CREATEBOX('not yet committed', 0)");
+    pending.Execute();
+    pending.Close();
+
     EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 0);
+    other.Rollback();
 
     auto stored = Messages(box);
     ASSERT_EQ(stored.size(), 3u);  // two received, one copy made while sorting the first

@@ -109,7 +109,11 @@ TEST_F(ImapReceive, RemovedMessagesShiftNoNewMessageOut) {
 
     events.clear();
     Receive();
-    EXPECT_EQ(StatusLines().back(), "Соединение завершено - получено писем: 1");
+    // Three messages on the server again, numbered 1 to 3: by sequence number every one
+    // of them would have looked stored already.
+    auto lines = StatusLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Писем на сервере: 3 новых: 1"), lines.end());
+    EXPECT_EQ(lines.back(), "Соединение завершено - получено писем: 1");
     auto subjects = Column("SUBJ");
     ASSERT_EQ(subjects.size(), 4u);
     EXPECT_EQ(subjects.back(), "new one");
