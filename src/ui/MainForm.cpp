@@ -11,12 +11,14 @@
 #include <climits>
 
 #include "shell/Dm.h"
+#include "text/Cp1251.h"
 #include "transport/TransportSettings.h"
 #include "ui/FrameMail.h"
 #include "ui/FrmProgramSettings.h"
 #include "ui/QtText.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayIcon.h"
+#include "ui/UiFunc.h"
 #include "ui/TrayIcons.h"
 
 namespace qb::ui {
@@ -102,6 +104,9 @@ void TmainForm::FormCreate(const QString& instanceName) {
     frame_->Client.NotifyNewMail = [this](int count) { NotifyNewMail(count); };
     frame_->Client.RunConverter = [this] { dm_.Settings.RunConverter(); };
     TransportSettings::Load(dm_.Settings.Path()).ApplyTo(frame_->Client);
+    frame_->Client.ShowErrorBox = [](const std::string& text) {
+        ShowMessageBox(text, W("Ошибка"), kMbOk | kMbIconError);
+    };
 
     try {
         dm_.OpenStore([this](const std::string& title, const std::string& text) { ShowNotice(title, text); });
