@@ -86,7 +86,13 @@ bool TPop3Client::Login() {
             }
         }
         if (!timestamp_.empty()) {
-            if (command("APOP " + settings_.user + " " + ApopDigest(timestamp_, settings_.password))) {
+            bool accepted = false;
+            try {
+                accepted = command("APOP " + settings_.user + " " + ApopDigest(timestamp_, settings_.password));
+            } catch (const net::NetError&) {
+                // A server that hangs up on APOP is treated like one that refuses it.
+            }
+            if (accepted) {
                 usedApop_ = true;
                 return true;
             }

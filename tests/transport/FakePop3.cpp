@@ -16,6 +16,7 @@ void FakePop3::operator()(PeerLink& c) const {
         if (cmd == "CAPA") {
             c.Send("+OK\r\nUIDL\r\nUSER\r\n.\r\n");
         } else if (cmd == "APOP") {
+            if (hangUpOnApop) return;
             c.Send(refuseApop ? "-ERR [AUTH] no APOP\r\n" : "+OK in\r\n");
             if (refuseApop) return;  // a server that refuses APOP may well hang up
         } else if (cmd == "USER" || cmd == "PASS") {

@@ -15,6 +15,7 @@ struct FakePop3 {
     std::string greeting = "+OK ready";
     std::vector<std::pair<std::string, std::string>> messages;  // uid, raw (CR LF lines)
     bool refuseApop = false;
+    bool hangUpOnApop = false;  // closes without a reply
     bool refuseUidl = false;
     int failRetr = 0;  // message number answered with -ERR
     int cutRetr = 0;   // message number whose reply is cut off half-way

@@ -48,6 +48,17 @@ TEST_F(Pop3Scripted, RefusedApopReconnectsWithUserAndPassWithoutOfferedStls) {
                                       "USER joe", "PASS secret", "UIDL", "RETR 1", "RETR 2", "RETR 3", "QUIT"};
     EXPECT_EQ(peer.Received(), expected);
     EXPECT_EQ(CountMessages(), 3);
+
+    // A server that hangs up on APOP instead of refusing it gets USER/PASS all the same.
+    FakePop3 hangUp = s;
+    hangUp.refuseApop = false;
+    hangUp.hangUpOnApop = true;
+    for (auto& m : hangUp.messages) m.first += "-again";
+    ScriptedPeer second({hangUp, hangUp});
+    client.POP3Port = std::stoi(second.Port());
+    Receive();
+    EXPECT_EQ(second.Accepted(), 2);
+    EXPECT_EQ(CountMessages(), 6);
 }
 
 TEST_F(Pop3Scripted, ApopDigestIsTheRfcExample) {
