@@ -54,3 +54,18 @@ void Status::Check() {
 }
 
 }  // namespace qb::db::detail
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: memory the Firebird client and engine keep for the life of the
+// process (plugin and charset caches, libtommath's tables, ICU's data) is not ours to
+// free, so leak reports leave it out. Every program that talks to a store links this.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfbclient.so\n"
+           "leak:libEngine12.so\n"
+           "leak:libtommath.so\n"
+           "leak:libfbintl.so\n"
+           "leak:libSrp.so\n"
+           "leak:libicuuc.so\n"
+           "leak:libicui18n.so\n";
+}
+#endif

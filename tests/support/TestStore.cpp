@@ -58,15 +58,3 @@ static const bool g_rootChosen = (TestRoot(), true);
 
 }  // namespace qb::test
 
-// LeakSanitizer's default suppressions for the programs that use a store: memory the
-// Firebird client and engine keep for the life of the process (plugin and charset
-// caches, libtommath's tables) is not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfbclient.so\n"
-           "leak:libEngine12.so\n"
-           "leak:libtommath.so\n"
-           "leak:libfbintl.so\n"
-           "leak:libSrp.so\n"
-           "leak:libicuuc.so\n"
-           "leak:libicui18n.so\n";
-}
