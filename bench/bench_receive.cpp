@@ -1,10 +1,11 @@
-// Receives 5,000 messages of a realistic mix from a loopback Dovecot over POP3 into a
-// fresh store, and times mpop fetching the same messages into a maildir in the same
-// run.
+// Receives 5,000 messages of a realistic mix from a loopback Dovecot into a fresh store,
+// over POP3 or IMAP, and times a dedicated fetcher taking the same messages into a
+// maildir in the same run: mpop for POP3, mbsync for IMAP.
 //
-//   bench_pop3_receive [WORKDIR] [COUNT]
-// WORKDIR (default /tmp/qb-bench-pop3) is wiped and holds the servers, the store and
-// mpop's maildir. Needs root (the maildir belongs to the mail user) and mpop.
+//   bench_receive [pop3|imap] [WORKDIR] [COUNT]
+// WORKDIR (default /tmp/qb-bench-receive) is wiped and holds the servers, the store and
+// the fetcher's maildir. Needs root (the maildir belongs to the mail user), mpop and
+// mbsync. QB_BENCH_ASYNC=1 turns the store's forced writes off, for comparison only.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -96,8 +97,9 @@ std::string MakeMessage(std::mt19937& rng, int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string work = argc > 1 ? argv[1] : "/tmp/qb-bench-pop3";
-    const int count = argc > 2 ? std::atoi(argv[2]) : 5000;
+    const bool imap = argc > 1 && std::string(argv[1]) == "imap";
+    const std::string work = argc > 2 ? argv[2] : "/tmp/qb-bench-receive";
+    const int count = argc > 3 ? std::atoi(argv[3]) : 5000;
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string servers = work + "/servers";
@@ -126,17 +128,34 @@ int main(int argc, char** argv) {
     std::printf("messages: %d, %.1f MB on the wire, median %.1f KB, largest %.1f KB\n", count, mb,
                 sizes[sizes.size() / 2] / 1e3, sizes.back() / 1e3);
 
-    // mpop into a maildir, USER/PASS in clear on the instance without APOP, as we do.
-    const std::string out = work + "/mpop-maildir";
+    const std::string out = work + "/peer-maildir";
     for (const char* sub : {"/cur", "/new", "/tmp"}) fs::create_directories(out + sub);
-    const std::string conf = work + "/mpoprc";
-    std::ofstream(conf) << "account bench\nhost 127.0.0.1\nport " << env["QB_POP3_PLAIN_PORT"]
-                        << "\nuser bench\npassword pw-bench\nauth user\ntls off\nkeep on\nonly_new off\n"
-                        << "uidls_file " << work << "/mpop-uidls\ndelivery maildir " << out << "\n";
-    fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     auto t0 = Clock::now();
-    Run("mpop -q -C " + conf + " bench");
-    double mpopSec = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (imap) {
+        // mbsync pulls INBOX over IMAP (LOGIN in clear, as the plain IMAP port allows).
+        const std::string conf = work + "/mbsyncrc";
+        std::ofstream(conf) << "IMAPAccount bench\nHost 127.0.0.1\nPort " << env["QB_IMAP_PORT"]
+                            << "\nUser bench\nPass pw-bench\nSSLType None\nAuthMechs LOGIN\n\n"
+                            << "IMAPStore remote\nAccount bench\n\nMaildirStore local\nPath " << work
+                            << "/\nInbox " << out << "\n\nChannel bench\nFar :remote:\nNear :local:\n"
+                            << "Patterns INBOX\nSync Pull\nCreate Near\nExpunge None\nSyncState " << work
+                            << "/mbsync-state/\n";
+        fs::create_directories(work + "/mbsync-state");
+        fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        t0 = Clock::now();
+        Run("mbsync -q -c " + conf + " bench");
+    } else {
+        // mpop, USER/PASS in clear on the instance without APOP, as we do.
+        const std::string conf = work + "/mpoprc";
+        std::ofstream(conf) << "account bench\nhost 127.0.0.1\nport " << env["QB_POP3_PLAIN_PORT"]
+                            << "\nuser bench\npassword pw-bench\nauth user\ntls off\nkeep on\nonly_new off\n"
+                            << "uidls_file " << work << "/mpop-uidls\ndelivery maildir " << out << "\n";
+        fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        t0 = Clock::now();
+        Run("mpop -q -C " + conf + " bench");
+    }
+    double peerSec = std::chrono::duration<double>(Clock::now() - t0).count();
+    const char* peerName = imap ? "mbsync" : "mpop";
 
     // Our receive into a fresh store.
     qb::db::SetFirebirdRoot(work + "/firebird");
@@ -152,7 +171,8 @@ int main(int argc, char** argv) {
     {
         qb::TMemIni ini;
         ini.WriteString("Main", "POP3Host", "127.0.0.1");
-        ini.WriteString("Main", "POP3Port", env["QB_POP3_PLAIN_PORT"]);
+        ini.WriteString("Main", "POP3Port", env[imap ? "QB_IMAP_PORT" : "QB_POP3_PLAIN_PORT"]);
+        ini.WriteInteger("Main", "Protocol", imap ? 1 : 0);
         ini.WriteString("Main", "User", user);
         ini.WriteString("Main", "Password", password);
         qb::db::Transaction tr(db);
@@ -183,10 +203,10 @@ int main(int argc, char** argv) {
 
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("mpop:     %.2f s, %.0f msg/s, %.1f MB/s\n", mpopSec, count / mpopSec, mb / mpopSec);
+    std::printf("%-8s  %.2f s, %.0f msg/s, %.1f MB/s\n", peerName, peerSec, count / peerSec, mb / peerSec);
     std::printf("quillbay: %.2f s, %.0f msg/s, %.1f MB/s (%d stored; peak RSS %.0f MB)\n", ourSec, count / ourSec,
                 mb / ourSec, stored, ru.ru_maxrss / 1024.0);
-    std::printf("ratio (ours / mpop): %.2f\n", ourSec / mpopSec);
+    std::printf("ratio (ours / %s): %.2f\n", peerName, ourSec / peerSec);
     Run(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null");
     return stored == count ? 0 : 1;
 }
