@@ -8,6 +8,7 @@
 #include "transport/MailClient.h"
 #include "transport/MessageImport.h"
 #include "transport/ReceiveLock.h"
+#include "transport/ReceiveServer.h"
 
 namespace qb {
 
@@ -57,10 +58,69 @@ void TReceiveJob::ReceiveMail() {
         job_.SetStatus(W("Получение почты этого ящика уже выполняется"));
         return;
     }
-    if (job_.Settings().Protocol != 0)
-        ReceiveImap();
-    else
-        ReceivePop3();
+    Receive(s.Protocol != 0 ? MakeImapServer(s) : MakePop3Server(s));
+}
+
+void TReceiveJob::Receive(std::unique_ptr<IReceiveServer> server) {
+    const TJobSettings& s = job_.Settings();
+    std::string error;
+    bool failed = false;
+    try {
+        if (s.Engine) s.Engine->Prepare(1);
+        const std::string where = s.Host + ":" + s.Port;
+        job_.SetStatus(W("Подключение и авторизация к ") + where + "...");
+        if (!server->Login()) {
+            std::string text = W("[~LOGIN]Ошибка авторизации(") + server->SocketError() + ")";
+            job_.SetStatus(text);
+            throw Error(text);
+        }
+        job_.SetStatus(W("Подключение и авторизация к ") + where + " - OK");
+        job_.SetStatus(W("Получение списка писем..."));
+        if (!server->List(ServerList)) {
+            std::string text = W("[UIDL]Ошибка получения списка ID(") + server->SocketError() + ")";
+            job_.SetStatus(text);
+            throw Error(text);
+        }
+        job_.SetStatus(W("Получение списка писем - ОК"));
+        FindNewMessages();
+        PrepareImport();
+        job_.CheckCancel();
+        std::string raw;
+        for (const std::string& entry : NewList) {
+            std::size_t eq = entry.find('=');
+            std::string number = entry.substr(0, eq);
+            std::string uid = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
+            if (!server->Fetch(number, raw))
+                throw Error(W("[UIDL]Ошибка получения сообщения: ") + uid + "(" + server->SocketError() + ")");
+            ImportMessage(raw, uid);
+            // Only a committed message may go from the server.
+            if (s.DelMail) server->Delete(number);
+            job_.DeliverMessage(message_);
+            if (s.Engine) s.Engine->SortMessage(message_.Id);
+            job_.CheckCancel();
+        }
+        job_.SetStatus(W("Соединение завершено - получено писем: ") + std::to_string(NewList.size()));
+        if (!NewList.empty() && server->NotifiesNewMail()) {
+            job_.NotifyNewMail(static_cast<int>(NewList.size()));
+            job_.RunConverter();
+        }
+    } catch (const std::exception& e) {
+        failed = true;
+        error = e.what();
+        // Nothing half-stored survives; a message leaves the server only once committed.
+        if (tr_ && tr_->Active()) {
+            try {
+                tr_->Rollback();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    server->Close();
+    job_.DeliverFinish();
+    job_.DeliverAfterReceive();
+    server.reset();
+    release();
+    if (failed) job_.SetStatus(error);
 }
 
 void TReceiveJob::PrepareImport() {

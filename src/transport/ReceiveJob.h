@@ -20,6 +20,7 @@ class Transaction;
 }
 class TMailClient;
 class TMessageImporter;
+class IReceiveServer;
 
 // Makes a receive job from the client's current settings (not started).
 std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client);
@@ -39,8 +40,8 @@ public:
     std::vector<std::string> NewList;     // "number=uid"
 
 private:
-    void ReceivePop3();
-    void ReceiveImap();
+    // The steps shared by both protocols, on the server the mailbox names.
+    void Receive(std::unique_ptr<IReceiveServer> server);
     void PrepareImport();
     void ImportMessage(const std::string& raw, const std::string& uid);
     void release();
