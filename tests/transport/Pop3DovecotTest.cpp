@@ -13,16 +13,6 @@
 namespace qb::test {
 namespace {
 
-std::vector<std::string> SuccessLines(const std::string& where, int onServer, int fresh) {
-    return {"Подключение и авторизация к " + where + "...",
-            "Подключение и авторизация к " + where + " - OK",
-            "Получение списка писем...",
-            "Получение списка писем - ОК",
-            "Проверка новых писем (всего " + std::to_string(onServer) + ")...",
-            "Писем на сервере: " + std::to_string(onServer) + " новых: " + std::to_string(fresh),
-            "Соединение завершено - получено писем: " + std::to_string(fresh)};
-}
-
 struct LoginCase {
     const char* name;
     const char* portVar;

@@ -86,42 +86,19 @@ std::vector<std::string> ReceiveTest::StoredUids() {
     return out;
 }
 
-std::string ReceiveTest::Maildir(const std::string& user) { return ServerVar("QB_MAIL_HOMES") + "/" + user + "/Maildir"; }
-
-void ReceiveTest::ClearMaildir(const std::string& user) {
-    for (const char* sub : {"cur", "new", "tmp"})
-        for (const auto& e : fs::directory_iterator(Maildir(user) + "/" + sub)) fs::remove(e.path());
-    // Dovecot's index would otherwise still list what was removed behind its back.
-    for (const auto& e : fs::directory_iterator(Maildir(user)))
-        if (e.is_regular_file()) fs::remove(e.path());
-}
-
-void ReceiveTest::Deliver(const std::string& user, const std::string& name, const std::string& raw) {
-    // Dovecot keeps files with LF line ends and adds the CR on the wire.
-    std::string lf;
-    lf.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) lf += raw[i];
-    std::string tmp = Maildir(user) + "/tmp/" + name;
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        out << lf;
-    }
-    int uid = std::stoi(ServerVar("QB_MAIL_UID"));
-    if (chown(tmp.c_str(), uid, uid) != 0) ADD_FAILURE() << "chown " << tmp;
-    fs::rename(tmp, Maildir(user) + "/new/" + name);
-}
-
-int ReceiveTest::CountMaildir(const std::string& user) {
-    int n = 0;
-    for (const char* sub : {"cur", "new"})
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(Maildir(user) + "/" + sub)) ++n;
-    return n;
-}
-
 std::string SimpleMessage(const std::string& subject, const std::string& body) {
     return "From: Sender <sender@example.org>\r\nTo: box@localhost\r\nSubject: " + subject +
            "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" + subject + "@example.org>\r\n\r\n" + body;
+}
+
+std::vector<std::string> SuccessLines(const std::string& where, int onServer, int fresh) {
+    return {"Подключение и авторизация к " + where + "...",
+            "Подключение и авторизация к " + where + " - OK",
+            "Получение списка писем...",
+            "Получение списка писем - ОК",
+            "Проверка новых писем (всего " + std::to_string(onServer) + ")...",
+            "Писем на сервере: " + std::to_string(onServer) + " новых: " + std::to_string(fresh),
+            "Соединение завершено - получено писем: " + std::to_string(fresh)};
 }
 
 }  // namespace qb::test

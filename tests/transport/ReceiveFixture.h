@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestMaildir.h"
 #include "support/TestStore.h"
 #include "transport/MailClient.h"
 #include "transport/ServerIni.h"
@@ -42,11 +43,6 @@ protected:
     int CountMessages();
     std::vector<std::string> StoredUids();  // by id
 
-    // Maildir of a Dovecot user: emptied, filled, counted.
-    static std::string Maildir(const std::string& user);
-    static void ClearMaildir(const std::string& user);
-    static void Deliver(const std::string& user, const std::string& name, const std::string& raw);
-    static int CountMaildir(const std::string& user);
 
     TMailClient client;
     int64_t boxId = 0;
@@ -54,6 +50,10 @@ protected:
 private:
     int boxes_ = 0;
 };
+
+// The status lines of a receive that logs in to host:port, finds `onServer` messages
+// of which `fresh` are new, and fetches them all.
+std::vector<std::string> SuccessLines(const std::string& where, int onServer, int fresh);
 
 // A small message with CR LF line ends.
 std::string SimpleMessage(const std::string& subject, const std::string& body = "Hello\r\n");
