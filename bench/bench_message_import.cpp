@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/FirebirdEnvironment.h"
 #include "db/Statement.h"
@@ -31,18 +32,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string base64Lines(std::mt19937& rng, size_t bytes) {
-    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t chars = (bytes + 2) / 3 * 4;
-    out.reserve(chars + chars / 38 + 2);
-    for (size_t i = 0; i < chars; ++i) {
-        out += a[rng() & 63];
-        if (i % 76 == 75) out += "\r\n";
-    }
-    return out + "\r\n";
-}
 
 std::string words(std::mt19937& rng, size_t bytes) {
     static const char* w[] = {"mail", "store", "report", "meeting", "quarter", "budget", "please", "review"};
@@ -70,7 +59,7 @@ std::string message(std::mt19937& rng, int n) {
     std::uniform_int_distribution<size_t> attSize(10000, 2000000);
     return head + "Content-Type: multipart/mixed; boundary=mix\r\n\r\n--mix\r\nContent-Type: text/plain\r\n\r\n" +
            text + "--mix\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-           base64Lines(rng, attSize(rng)) + "--mix--\r\n";
+           qb::bench::Base64Lines(rng, attSize(rng), "\r\n") + "--mix--\r\n";
 }
 
 long rssKb() {
@@ -115,7 +104,7 @@ int main(int argc, char** argv) {
                           "Content-Type: application/octet-stream; name=big.bin\r\n"
                           "Content-Transfer-Encoding: base64\r\n\r\n";
         big.reserve(54u << 20);
-        big += base64Lines(rng, 37u << 20);
+        big += qb::bench::Base64Lines(rng, 37u << 20, "\r\n");
         big += "--b--\r\n";
         qb::TMessageImporter importer(job, box);
         importer.Prepare();

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/FirebirdEnvironment.h"
 #include "db/Statement.h"
@@ -29,18 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::map<std::string, std::string> LoadEnv(const std::string& file) {
-    std::map<std::string, std::string> vars;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        if (auto eq = line.find('='); eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-    return vars;
-}
-
-void Run(const std::string& cmd) {
-    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
-}
 
 double RssMb(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -57,8 +46,8 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string servers = work + "/servers";
-    Run(std::string(QB_SOURCE_DIR) + "/tests/servers/start " + servers + " >/dev/null");
-    auto env = LoadEnv(servers + "/servers.env");
+    qb::bench::RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/start " + servers + " >/dev/null");
+    auto env = qb::bench::LoadServerEnv(servers + "/servers.env");
     const std::string maildir = env["QB_MAIL_HOMES"] + "/bench/Maildir";
 
     // Written line by line, so making the message does not raise this process's peak.
@@ -129,6 +118,6 @@ int main(int argc, char** argv) {
     std::printf("peak RSS %.0f MB before the receive, %.0f MB after: growth %.0f MB = %.2f x the message\n", before,
                 peak, peak - before, (peak - before) / size);
     std::printf("last status: %s\n", qb::Cp1251ToUtf8(last).c_str());
-    Run(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null");
+    qb::bench::RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null");
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/FirebirdEnvironment.h"
 #include "db/Statement.h"
@@ -32,30 +33,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::map<std::string, std::string> LoadEnv(const std::string& file) {
-    std::map<std::string, std::string> vars;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        if (auto eq = line.find('='); eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-    return vars;
-}
-
-void Run(const std::string& cmd) {
-    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
-}
-
-std::string Base64Lines(std::mt19937& rng, std::size_t bytes) {
-    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t chars = (bytes + 2) / 3 * 4;
-    out.reserve(chars + chars / 76 + 2);
-    for (std::size_t i = 0; i < chars; ++i) {
-        out += a[rng() & 63];
-        if (i % 76 == 75) out += '\n';
-    }
-    return out + "\n";
-}
 
 std::string Words(std::mt19937& rng, std::size_t bytes) {
     static const char* words[] = {"mail", "store", "report", "meeting", "quarter", "budget", "please", "review",
@@ -91,7 +68,7 @@ std::string MakeMessage(std::mt19937& rng, int i) {
     return m + "Content-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\nContent-Type: text/plain\n\n" +
            Words(rng, text / 2) + "--b1\nContent-Type: application/octet-stream; name=\"file" + std::to_string(i) +
            ".bin\"\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=\"file" +
-           std::to_string(i) + ".bin\"\n\n" + Base64Lines(rng, att) + "--b1--\n";
+           std::to_string(i) + ".bin\"\n\n" + qb::bench::Base64Lines(rng, att) + "--b1--\n";
 }
 
 }  // namespace
@@ -103,8 +80,8 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string servers = work + "/servers";
-    Run(std::string(QB_SOURCE_DIR) + "/tests/servers/start " + servers + " >/dev/null");
-    auto env = LoadEnv(servers + "/servers.env");
+    qb::bench::RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/start " + servers + " >/dev/null");
+    auto env = qb::bench::LoadServerEnv(servers + "/servers.env");
     const std::string user = "bench", password = "pw-bench";
     const std::string maildir = env["QB_MAIL_HOMES"] + "/" + user + "/Maildir";
     const int uid = std::stoi(env["QB_MAIL_UID"]);
@@ -143,7 +120,7 @@ int main(int argc, char** argv) {
         fs::create_directories(work + "/mbsync-state");
         fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
         t0 = Clock::now();
-        Run("mbsync -q -c " + conf + " bench");
+        qb::bench::RunCommand("mbsync -q -c " + conf + " bench");
     } else {
         // mpop, USER/PASS in clear on the instance without APOP, as we do.
         const std::string conf = work + "/mpoprc";
@@ -152,7 +129,7 @@ int main(int argc, char** argv) {
                             << "uidls_file " << work << "/mpop-uidls\ndelivery maildir " << out << "\n";
         fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
         t0 = Clock::now();
-        Run("mpop -q -C " + conf + " bench");
+        qb::bench::RunCommand("mpop -q -C " + conf + " bench");
     }
     double peerSec = std::chrono::duration<double>(Clock::now() - t0).count();
     const char* peerName = imap ? "mbsync" : "mpop";
@@ -165,7 +142,7 @@ int main(int argc, char** argv) {
     qb::store::CreateStore(params);
     // For comparison only: the same receive without synchronous page writes.
     if (const char* async = std::getenv("QB_BENCH_ASYNC"); async && *async == '1')
-        Run("FIREBIRD=" + work + "/firebird gfix -write async -user sysdba " + params.database);
+        qb::bench::RunCommand("FIREBIRD=" + work + "/firebird gfix -write async -user sysdba " + params.database);
     qb::db::Connection db(params);
     int64_t boxId = 0;
     {
@@ -207,6 +184,6 @@ int main(int argc, char** argv) {
     std::printf("quillbay: %.2f s, %.0f msg/s, %.1f MB/s (%d stored; peak RSS %.0f MB)\n", ourSec, count / ourSec,
                 mb / ourSec, stored, ru.ru_maxrss / 1024.0);
     std::printf("ratio (ours / %s): %.2f\n", peerName, ourSec / peerSec);
-    Run(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null");
+    qb::bench::RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null");
     return stored == count ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/FirebirdEnvironment.h"
 #include "db/Statement.h"
@@ -29,15 +30,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::map<std::string, std::string> loadEnv(const std::string& file) {
-    std::map<std::string, std::string> vars;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (auto eq = line.find('='); eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return vars;
-}
 
 // About `bytes` of Russian and English words in lines of some 70 characters.
 std::string text(std::mt19937& rng, size_t bytes) {
@@ -68,7 +60,7 @@ int main(int argc, char** argv) {
         std::cerr << "the loopback servers did not start\n";
         return 1;
     }
-    auto env = loadEnv(servers + "/servers.env");
+    auto env = qb::bench::LoadServerEnv(servers + "/servers.env");
 
     qb::db::SetFirebirdRoot(work + "/firebird");
     qb::db::ConnectionParams params;

@@ -1,0 +1,41 @@
+#pragma once
+// Small pieces the benchmarks share: the loopback servers' variables, running a
+// command, and generated message text.
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace qb::bench {
+
+// KEY=VALUE lines of the servers.env that tests/servers/start writes.
+inline std::map<std::string, std::string> LoadServerEnv(const std::string& file) {
+    std::map<std::string, std::string> vars;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (auto eq = line.find('='); eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
+    return vars;
+}
+
+// Runs a shell command of the benchmark's own making; throws when it fails.
+inline void RunCommand(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// About `bytes` of random base64 in lines of 76 characters, each ended by `eol`.
+inline std::string Base64Lines(std::mt19937& rng, std::size_t bytes, const std::string& eol = "\n") {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t chars = (bytes + 2) / 3 * 4;
+    out.reserve(chars + chars / 76 * eol.size() + eol.size());
+    for (std::size_t i = 0; i < chars; ++i) {
+        out += alphabet[rng() & 63];
+        if (i % 76 == 75) out += eol;
+    }
+    return out + eol;
+}
+
+}  // namespace qb::bench
