@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -61,6 +62,7 @@ std::string Message(const std::string& from, const std::string& subject, bool wi
            "JVBERi0xLjQ=\r\n--b1--\r\n";
 }
 
+// Each test has Dovecot users of its own: tests may run at the same time.
 class HeadlessRun : public ::testing::Test {
 protected:
     HeadlessRun() : copy(QB_QUILLBAY, QB_STORE_TOOL) {}
@@ -156,7 +158,7 @@ protected:
 };
 
 TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
-    Box box = AddBox("box9", "QB_POP3_PLAIN_PORT", 0);
+    Box box = AddBox("auto1", "QB_POP3_PLAIN_PORT", 0);
     int64_t invoices = AddFolder(box, "Invoices");
     int64_t bossCopies = AddFolder(box, "Boss");
     std::string extractDir = copy.elsewhere + "/extracted";
@@ -164,8 +166,8 @@ TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
     AddRule(box, "Счета", Contains("SUBJ", "invoice"), Actions({Action("move", "", invoices), Action("flag", "", 1)}));
     AddRule(box, "Копия", Contains("FROMEMAIL", "boss"), Actions({Action("copy", "", bossCopies)}));
     AddRule(box, "Вложения", Contains("ATTCHS", "\\.pdf"), Actions({Action("extract", extractDir, 0)}));
-    Deliver("box9", "1.m", Message("boss@example.test", "invoice 7", true));
-    Deliver("box9", "2.m", Message("friend@example.test", "hello", false));
+    Deliver("auto1", "1.m", Message("boss@example.test", "invoice 7", true));
+    Deliver("auto1", "2.m", Message("friend@example.test", "hello", false));
 
     // Another process (this one) has the store open with a write in progress, as the
     // windowed program may have while a scheduler runs.
@@ -200,11 +202,11 @@ TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
 }
 
 TEST_F(HeadlessRun, AllMailboxesOverPop3AndImap) {
-    Box pop = AddBox("box9", "QB_POP3_PLAIN_PORT", 0);
+    Box pop = AddBox("auto2", "QB_POP3_PLAIN_PORT", 0);
     Box imap = AddBox("imap5", "QB_IMAP_PORT", 1);
     int64_t seen = AddFolder(imap, "Seen");
     AddRule(imap, "Прочитано", Contains("SUBJ", "news"), Actions({Action("move", "", seen), Action("flag", "", 1)}));
-    Deliver("box9", "1.m", Message("a@example.test", "first", false));
+    Deliver("auto2", "1.m", Message("a@example.test", "first", false));
     Deliver("imap5", "1.m", Message("b@example.test", "news of the day", false));
 
     EXPECT_EQ(copy.Run({"COMMAND=get", "box=  "}), 0);
@@ -226,8 +228,8 @@ TEST_F(HeadlessRun, AllMailboxesOverPop3AndImap) {
 }
 
 TEST_F(HeadlessRun, CommandAndMailboxEdgeCases) {
-    Box box = AddBox("box9", "QB_POP3_PLAIN_PORT", 0);
-    Deliver("box9", "1.m", Message("a@example.test", "x", false));
+    Box box = AddBox("auto3", "QB_POP3_PLAIN_PORT", 0);
+    Deliver("auto3", "1.m", Message("a@example.test", "x", false));
     // Only the exact text "get" does anything.
     EXPECT_EQ(copy.Run({"command=GET", "box=" + box.email}), 0);
     EXPECT_EQ(copy.Run({"command= get", "box=" + box.email}), 0);
@@ -240,13 +242,38 @@ TEST_F(HeadlessRun, CommandAndMailboxEdgeCases) {
 }
 
 TEST_F(HeadlessRun, RefusedLoginLogsStatusesOnlyAndExitsWithTwo) {
-    Box box = AddBox("box9", "QB_POP3_PLAIN_PORT", 0, "wrong-password");
+    Box box = AddBox("auto4", "QB_POP3_PLAIN_PORT", 0, "wrong-password");
     EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 2);
     auto lines = LogLines(copy.Log());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2], "Ящик=" + box.email + ": [~LOGIN]Ошибка авторизации()");
     EXPECT_EQ(lines[3], lines[2]);
     for (const auto& l : lines) EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
+}
+
+// A mailbox without an address cannot be found: the walk over all mailboxes stops
+// there with one "ERROR: " line, and the mailboxes after it are not received.
+TEST_F(HeadlessRun, ABrokenMailboxStopsTheWalkOverAllMailboxes) {
+    Box first = AddBox("auto5", "QB_POP3_PLAIN_PORT", 0);
+    Box broken = AddBox("auto6", "QB_POP3_PLAIN_PORT", 0);
+    {
+        db::Transaction tr(db);
+        db::Statement q(tr, "update ZOLT$BOXES set EMAIL = null where ID = :id");
+        q.SetInt("id", broken.id).Execute();
+        tr.Commit();
+    }
+    Box last = AddBox("auto7", "QB_IMAP_PORT", 1);
+    Deliver("auto5", "1.m", Message("a@example.test", "one", false));
+    Deliver("auto7", "1.m", Message("b@example.test", "two", false));
+
+    EXPECT_EQ(copy.Run({"command=get", "box="}), 1);
+    EXPECT_EQ(Messages(first).size(), 1u);
+    EXPECT_TRUE(Messages(last).empty());
+    auto lines = LogLines(copy.Log());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "ERROR: Почтовый ящик не найден");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("ERROR", 0) == 0; }),
+              1);
 }
 
 }  // namespace
