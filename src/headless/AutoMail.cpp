@@ -6,6 +6,7 @@
 #include "shell/Func.h"
 #include "text/Cp1251.h"
 #include "transport/TransportSettings.h"
+#include "text/Trim.h"
 
 namespace qb {
 
@@ -19,13 +20,6 @@ std::string oneLine(std::string text) {
     for (auto& c : text)
         if (c == '\r' || c == '\n') c = ' ';
     return text;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
 }
 
 }  // namespace
@@ -50,7 +44,7 @@ int TAutoMail::Run(const CommandLine& commandLine) {
         std::string error;
         if (!ConnectDatabase(error)) throw Error(W("Ошибка соединения с базой: ") + error);
         if (command == "get") {
-            box = trimmed(box);
+            box = std::string(TrimControls(box));
             if (box.empty()) {
                 RunAllBoxes();
             } else if (!RunBox(box, error)) {

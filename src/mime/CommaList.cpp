@@ -1,4 +1,5 @@
 #include "mime/CommaList.h"
+#include "text/Trim.h"
 
 namespace qb::mime {
 namespace {
@@ -97,12 +98,7 @@ std::vector<std::string> SplitOutsideQuotes(std::string_view text) {
     return pieces;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-    return text.substr(b, e - b);
-}
+std::string_view TrimBlanks(std::string_view text) { return TrimControls(text); }
 
 std::string AddressOf(std::string_view text) {
     size_t lt = text.find('<');

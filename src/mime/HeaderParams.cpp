@@ -6,21 +6,10 @@
 #include <map>
 
 #include "mime/MimeCharset.h"
+#include "text/Trim.h"
 
 namespace qb::mime {
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -61,7 +50,7 @@ std::string readValue(std::string_view text, size_t& pos) {
     }
     size_t end = text.find(';', pos);
     if (end == std::string_view::npos) end = text.size();
-    value = std::string(trimmed(text.substr(pos, end - pos)));
+    value = std::string(TrimSpace(text.substr(pos, end - pos)));
     pos = end;
     return value;
 }
@@ -71,7 +60,7 @@ std::string readValue(std::string_view text, size_t& pos) {
 THeaderValue ParseHeaderValue(std::string_view text) {
     THeaderValue result;
     size_t semi = text.find(';');
-    result.value = std::string(trimmed(text.substr(0, semi)));
+    result.value = std::string(TrimSpace(text.substr(0, semi)));
     if (semi == std::string_view::npos) return result;
     size_t pos = semi + 1;
     while (pos < text.size()) {
@@ -82,7 +71,7 @@ THeaderValue ParseHeaderValue(std::string_view text) {
             pos = next + 1;
             continue;
         }
-        std::string name(trimmed(text.substr(pos, eq - pos)));
+        std::string name(TrimSpace(text.substr(pos, eq - pos)));
         pos = eq + 1;
         std::string value = readValue(text, pos);
         if (!name.empty()) result.params.emplace_back(std::move(name), std::move(value));
@@ -94,20 +83,20 @@ THeaderValue ParseHeaderValue(std::string_view text) {
 bool THeaderValue::HasParam(std::string_view name) const {
     for (const auto& [attr, value] : params) {
         std::string_view a = attr;
-        if (equalNoCase(a, name)) return true;
-        if (a.size() > name.size() && a[name.size()] == '*' && equalNoCase(a.substr(0, name.size()), name)) return true;
+        if (EqualNoCaseAscii(a, name)) return true;
+        if (a.size() > name.size() && a[name.size()] == '*' && EqualNoCaseAscii(a.substr(0, name.size()), name)) return true;
     }
     return false;
 }
 
 std::string THeaderValue::Param(std::string_view name) const {
     for (auto it = params.rbegin(); it != params.rend(); ++it)
-        if (equalNoCase(it->first, name)) return it->second;
+        if (EqualNoCaseAscii(it->first, name)) return it->second;
     // RFC 2231: name*=charset'lang'value, or sections name*0[*]=, name*1[*]=, ...
     std::map<int, std::pair<bool, std::string>> sections;  // number -> (encoded, text)
     for (const auto& [attr, value] : params) {
         std::string_view a = attr;
-        if (a.size() <= name.size() || a[name.size()] != '*' || !equalNoCase(a.substr(0, name.size()), name)) continue;
+        if (a.size() <= name.size() || a[name.size()] != '*' || !EqualNoCaseAscii(a.substr(0, name.size()), name)) continue;
         std::string_view rest = a.substr(name.size() + 1);
         bool encoded = !rest.empty() && rest.back() == '*';
         if (encoded) rest.remove_suffix(1);

@@ -4,23 +4,12 @@
 
 #include "mime/EncodedWords.h"
 #include "mime/MailDate.h"
+#include "text/Trim.h"
 
 namespace qb::mime {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-bool isField(const THeaderField& f, std::string_view name) {
-    if (f.name.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(f.name[i])) != std::tolower(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
+bool isField(const THeaderField& f, std::string_view name) { return EqualNoCaseAscii(f.name, name); }
 
 }  // namespace
 
@@ -31,8 +20,8 @@ std::vector<std::string> SplitAddressList(std::string_view value) {
     for (size_t i = 0; i <= value.size(); ++i) {
         if (i < value.size() && value[i] == '"') quoted = !quoted;
         if (i < value.size() && (value[i] != ',' || quoted)) continue;
-        std::string item = DecodeEncodedWords(trimmed(value.substr(start, i - start)));
-        std::string_view t = trimmed(item);
+        std::string item = DecodeEncodedWords(TrimSpace(value.substr(start, i - start)));
+        std::string_view t = TrimSpace(item);
         if (!t.empty()) items.emplace_back(t);
         start = i + 1;
     }
@@ -42,7 +31,7 @@ std::vector<std::string> SplitAddressList(std::string_view value) {
 std::string MessageIdOf(std::string_view value) {
     size_t open = value.find('<');
     size_t close = open == std::string_view::npos ? open : value.find('>', open + 1);
-    if (close == std::string_view::npos) return std::string(trimmed(value));
+    if (close == std::string_view::npos) return std::string(TrimSpace(value));
     return std::string(value.substr(open + 1, close - open - 1));
 }
 

@@ -6,6 +6,7 @@
 
 #include "mime/EncodedWords.h"
 #include "mime/HeaderParams.h"
+#include "text/Trim.h"
 
 namespace qb::mime {
 namespace {
@@ -19,18 +20,6 @@ constexpr size_t kMaxParts = 100000;
 // many times the message's own size (plus a little); beyond it such parts stay leaves.
 constexpr size_t kDecodedFactor = 4;
 constexpr size_t kDecodedAllowance = 1 << 20;
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -57,7 +46,7 @@ std::vector<THeaderField> readFields(const std::vector<std::string_view>& lines,
         if (inField && !last && isContinuation(line)) {
             std::string more(line);
             std::replace(more.begin(), more.end(), '\t', ' ');
-            std::string_view part = trimmed(more);
+            std::string_view part = TrimSpace(more);
             if (!part.empty()) {
                 fields.back().value += ' ';
                 fields.back().value += part;
@@ -65,9 +54,9 @@ std::vector<THeaderField> readFields(const std::vector<std::string_view>& lines,
             continue;
         }
         size_t colon = line.find(':');
-        std::string_view name = colon == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, colon));
+        std::string_view name = colon == std::string_view::npos ? std::string_view() : TrimSpace(line.substr(0, colon));
         inField = !name.empty();
-        if (inField) fields.push_back(THeaderField{std::string(name), std::string(trimmed(line.substr(colon + 1)))});
+        if (inField) fields.push_back(THeaderField{std::string(name), std::string(TrimSpace(line.substr(colon + 1)))});
     }
     return fields;
 }
@@ -85,11 +74,11 @@ void readContentFields(TMimePart& part) {
     THeaderValue type = ParseHeaderValue(ct ? std::string_view(ct->value) : std::string_view());
     std::string media = lower(type.value);
     size_t slash = media.find('/');
-    std::string primary(trimmed(std::string_view(media).substr(0, slash)));
+    std::string primary(TrimSpace(std::string_view(media).substr(0, slash)));
     if (!primary.empty()) {
         part.mediaType = primary;
         part.subType = slash == std::string::npos ? std::string()
-                                                  : std::string(trimmed(std::string_view(media).substr(slash + 1)));
+                                                  : std::string(TrimSpace(std::string_view(media).substr(slash + 1)));
     }
     if (part.mediaType == "text")
         part.primary = TPrimaryType::Text;
@@ -100,7 +89,7 @@ void readContentFields(TMimePart& part) {
     else
         part.primary = TPrimaryType::Binary;
     if (part.primary == TPrimaryType::Text) part.charset = type.Param("charset");
-    if (part.primary == TPrimaryType::Multipart) part.boundary = std::string(trimmed(type.Param("boundary")));
+    if (part.primary == TPrimaryType::Multipart) part.boundary = std::string(TrimSpace(type.Param("boundary")));
     if (const THeaderField* cte = part.Field("Content-Transfer-Encoding"))
         part.encoding = TransferEncodingOf(cte->value);
 
@@ -116,7 +105,7 @@ void readContentFields(TMimePart& part) {
 
 const THeaderField* TMimePart::Field(std::string_view name) const {
     for (auto it = headers.rbegin(); it != headers.rend(); ++it)
-        if (equalNoCase(it->name, name)) return &*it;
+        if (EqualNoCaseAscii(it->name, name)) return &*it;
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "mime/OutgoingCharset.h"
 #include "mime/TransferEncoders.h"
 #include "text/Case1251.h"
+#include "text/Trim.h"
 
 namespace qb::mime {
 namespace {
@@ -52,12 +53,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(TrimControls(s)); }
 
 std::string rfc5322Now() {
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -1,4 +1,5 @@
 #include "mime/TransferEncoding.h"
+#include "text/Trim.h"
 
 #include <array>
 #include <cctype>
@@ -11,12 +12,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     for (size_t i = 0; i < prefix.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
     return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
 }
 
 // Calls fn(line) for each line of text without its line break (CR LF or LF).
@@ -120,7 +115,7 @@ std::string decodeQuotedPrintable(std::string_view text, bool terminateLast) {
 }  // namespace
 
 TTransferEncoding TransferEncodingOf(std::string_view headerValue) {
-    std::string_view v = trimmed(headerValue);
+    std::string_view v = TrimSpace(headerValue);
     if (startsWithNoCase(v, "QUOTED-PRINTABLE")) return TTransferEncoding::QuotedPrintable;
     if (startsWithNoCase(v, "BASE64")) return TTransferEncoding::Base64;
     if (startsWithNoCase(v, "X-UU")) return TTransferEncoding::Uu;
@@ -164,7 +159,7 @@ std::string DecodeUuLines(std::string_view text, bool xx) {
     std::string out;
     out.reserve(text.size() / 4 * 3);
     forEachLine(text, [&](std::string_view line) {
-        if (line.substr(0, 6) == "begin " || trimmed(line) == "end") return;
+        if (line.substr(0, 6) == "begin " || TrimSpace(line) == "end") return;
         decodeUuLine(line, xx, out);
     });
     return out;

@@ -15,6 +15,7 @@
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
 #include "text/DateTime.h"
+#include "text/Trim.h"
 
 extern char** environ;
 
@@ -142,12 +143,7 @@ void UniqueFileName(const std::string& path, const std::string& separator, std::
 }
 
 namespace {
-std::string trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trimmed(std::string_view s) { return std::string(TrimControls(s)); }
 }  // namespace
 
 void NormalizeFolderPath(std::string& path, bool dropTrailing) {
