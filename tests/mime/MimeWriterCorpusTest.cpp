@@ -12,6 +12,7 @@
 #include "mime/MimePart.h"
 #include "mime/MimeWriter.h"
 #include "mime/TransferEncoding.h"
+#include "support/Corpus.h"
 #include "support/TestStore.h"
 #include "text/Cp1251.h"
 
@@ -39,16 +40,11 @@ std::vector<std::string> partsOf(const TMimeMessage& message) {
 }
 
 TEST(MimeWriterCorpus, StoredSourcesKeepTheirParts) {
-    test::TestRoot();  // fills in the test environment's defaults
-    const char* dir = std::getenv("QB_CORPUS_DIR");
-    if (!dir || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus";
+    const auto corpus = test::CorpusMessages();
+    if (corpus.empty()) GTEST_SKIP() << "no corpus";
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string source = withCrLf(buffer.str());
+    for (const auto& path : corpus) {
+        const std::string source = withCrLf(test::ReadFileBytes(path));
         ++files;
 
         TOutgoingMessage message = TOutgoingMessage::Parse(source);
@@ -59,14 +55,14 @@ TEST(MimeWriterCorpus, StoredSourcesKeepTheirParts) {
 
         size_t sourceBody = source.find("\r\n\r\n");
         if (sourceBody != std::string::npos) {
-            EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), source.substr(sourceBody + 4)) << entry.path();
+            EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), source.substr(sourceBody + 4)) << path;
         }
         TMimeMessage before = TMimeMessage::Parse(source);
         TMimeMessage after = TMimeMessage::Parse(text);
-        EXPECT_EQ(partsOf(after), partsOf(before)) << entry.path();
+        EXPECT_EQ(partsOf(after), partsOf(before)) << path;
         const THeaderField* subject = after.Top().Field("Subject");
-        ASSERT_NE(subject, nullptr) << entry.path();
-        EXPECT_EQ(DecodeEncodedWords(subject->value), W("Пересылка")) << entry.path();
+        ASSERT_NE(subject, nullptr) << path;
+        EXPECT_EQ(DecodeEncodedWords(subject->value), W("Пересылка")) << path;
     }
     EXPECT_GT(files, 1000);
 }

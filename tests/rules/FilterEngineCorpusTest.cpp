@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "FilterEngineFixture.h"
+#include "support/Corpus.h"
 #include "rules/FilterEngineExtract.h"
 #include "transport/MessageImport.h"
 
@@ -16,21 +17,6 @@ namespace fs = std::filesystem;
 
 namespace qb::test {
 namespace {
-
-std::vector<fs::path> CorpusFiles() {
-    const char* dir = std::getenv("QB_CORPUS_DIR");
-    std::vector<fs::path> files;
-    if (!dir || !fs::is_directory(dir)) return files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().extension() == ".eml") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string ReadRaw(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string Block(const std::string& join, const std::vector<std::string>& items) {
     return "x\x07" + join + "\x09" + Items(items) + "\x0B";
@@ -85,7 +71,7 @@ protected:
 };
 
 TEST_F(FilterEngineCorpusTest, EveryMessageIsSortedWithoutAnError) {
-    const auto files = CorpusFiles();
+    const auto files = CorpusMessages();
     if (files.empty()) GTEST_SKIP() << "no corpus (QB_CORPUS_DIR)";
     {
         db::Transaction tr(db);
@@ -95,7 +81,7 @@ TEST_F(FilterEngineCorpusTest, EveryMessageIsSortedWithoutAnError) {
         for (const auto& file : files) {
             TZOLTMessage stored;
             try {
-                importer.Import(ReadRaw(file), "uid" + std::to_string(n++), stored);
+                importer.Import(ReadFileBytes(file), "uid" + std::to_string(n++), stored);
             } catch (const std::exception& e) {
                 ADD_FAILURE() << file << ": " << e.what();
             }

@@ -10,6 +10,7 @@
 
 #include "MessageImportFixture.h"
 #include "db/DbError.h"
+#include "support/Corpus.h"
 #include "text/Cp1251.h"
 
 namespace qb::test {
@@ -109,17 +110,13 @@ TEST_F(MessageImportTest, ChainOfNamedMessagesIsBounded) {
 }
 
 TEST_F(MessageImportTest, EveryCorpusMessageGoesIn) {
-    const char* dir = std::getenv("QB_CORPUS_DIR");
-    if (!dir || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus";
+    const auto corpus = CorpusMessages();
+    if (corpus.empty()) GTEST_SKIP() << "no corpus";
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
+    for (const auto& path : corpus) {
         TZOLTMessage out;
         ++files;
-        EXPECT_NO_THROW(importer->Import(buffer.str(), entry.path().string(), out)) << entry.path();
+        EXPECT_NO_THROW(importer->Import(ReadFileBytes(path), path.string(), out)) << path;
     }
     EXPECT_GT(files, 0);
     EXPECT_EQ(CountWhere("select count(*) from ZOLT$MESSAGES"), files);
