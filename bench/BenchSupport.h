@@ -2,12 +2,18 @@
 // Small pieces the benchmarks share: the loopback servers' variables, running a
 // command, and generated message text.
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+
+#include "db/Connection.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "transport/ServerIni.h"
 
 namespace qb::bench {
 
@@ -23,6 +29,36 @@ inline std::map<std::string, std::string> LoadServerEnv(const std::string& file)
 // Runs a shell command of the benchmark's own making; throws when it fails.
 inline void RunCommand(const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// Starts the loopback servers in `folder` and returns their servers.env.
+inline std::map<std::string, std::string> StartServers(const std::string& folder) {
+    RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/start " + folder + " >/dev/null 2>&1");
+    return LoadServerEnv(folder + "/servers.env");
+}
+
+inline void StopServers(const std::string& folder) {
+    RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + folder + " >/dev/null 2>&1");
+}
+
+// A new mailbox receiving from 127.0.0.1:port (protocol 0 POP3, 1 IMAP); its id.
+inline int64_t CreateReceivingMailbox(db::Connection& db, const std::string& caption, const std::string& port,
+                                      int protocol, const std::string& user, const std::string& password) {
+    TMemIni ini;
+    ini.WriteString("Main", "POP3Host", "127.0.0.1");
+    ini.WriteString("Main", "POP3Port", port);
+    ini.WriteInteger("Main", "Protocol", protocol);
+    ini.WriteString("Main", "User", user);
+    ini.WriteString("Main", "Password", password);
+    db::Transaction tr(db);
+    db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX(:caption, 0)");
+    p.SetText("caption", caption).Execute();
+    const int64_t id = p.Field("ID").AsInt64();
+    p.Close();
+    db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :S where ID = :ID");
+    u.SetText("S", EncryptText(ini.Render())).SetInt("ID", id).Execute();
+    tr.Commit();
+    return id;
 }
 
 // About `bytes` of random base64 in lines of 76 characters, each ended by `eol`.

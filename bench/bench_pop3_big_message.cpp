@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string servers = work + "/servers";
-    qb::bench::RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/start " + servers + " >/dev/null");
-    auto env = qb::bench::LoadServerEnv(servers + "/servers.env");
+    auto env = qb::bench::StartServers(servers);
     const std::string maildir = env["QB_MAIL_HOMES"] + "/bench/Maildir";
 
     // Written line by line, so making the message does not raise this process's peak.
@@ -81,24 +80,7 @@ int main(int argc, char** argv) {
     params.password = "plumtree7";
     qb::store::CreateStore(params);
     qb::db::Connection db(params);
-    int64_t boxId = 0;
-    {
-        qb::TMemIni ini;
-        ini.WriteString("Main", "POP3Host", "127.0.0.1");
-        ini.WriteString("Main", "POP3Port", env["QB_POP3_PLAIN_PORT"]);
-        ini.WriteString("Main", "User", "bench");
-        ini.WriteString("Main", "Password", "pw-bench");
-        qb::db::Transaction tr(db);
-        qb::db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX('big', 0)");
-        p.Execute();
-        boxId = p.Field("ID").AsInt64();
-        p.Close();
-        qb::db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :S where ID = :ID");
-        u.SetText("S", qb::EncryptText(ini.Render()));
-        u.SetInt("ID", boxId);
-        u.Execute();
-        tr.Commit();
-    }
+    const int64_t boxId = qb::bench::CreateReceivingMailbox(db, "big", env["QB_POP3_PLAIN_PORT"], 0, "bench", "pw-bench");
     qb::TMailClient client;
     client.Database = &db;
     client.BoxId = boxId;
@@ -118,6 +100,6 @@ int main(int argc, char** argv) {
     std::printf("peak RSS %.0f MB before the receive, %.0f MB after: growth %.0f MB = %.2f x the message\n", before,
                 peak, peak - before, (peak - before) / size);
     std::printf("last status: %s\n", qb::Cp1251ToUtf8(last).c_str());
-    qb::bench::RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null");
+    qb::bench::StopServers(servers);
     return 0;
 }

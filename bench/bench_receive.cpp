@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string servers = work + "/servers";
-    qb::bench::RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/start " + servers + " >/dev/null");
-    auto env = qb::bench::LoadServerEnv(servers + "/servers.env");
+    auto env = qb::bench::StartServers(servers);
     const std::string user = "bench", password = "pw-bench";
     const std::string maildir = env["QB_MAIL_HOMES"] + "/" + user + "/Maildir";
     const int uid = std::stoi(env["QB_MAIL_UID"]);
@@ -144,25 +143,8 @@ int main(int argc, char** argv) {
     if (const char* async = std::getenv("QB_BENCH_ASYNC"); async && *async == '1')
         qb::bench::RunCommand("FIREBIRD=" + work + "/firebird gfix -write async -user sysdba " + params.database);
     qb::db::Connection db(params);
-    int64_t boxId = 0;
-    {
-        qb::TMemIni ini;
-        ini.WriteString("Main", "POP3Host", "127.0.0.1");
-        ini.WriteString("Main", "POP3Port", env[imap ? "QB_IMAP_PORT" : "QB_POP3_PLAIN_PORT"]);
-        ini.WriteInteger("Main", "Protocol", imap ? 1 : 0);
-        ini.WriteString("Main", "User", user);
-        ini.WriteString("Main", "Password", password);
-        qb::db::Transaction tr(db);
-        qb::db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX('bench', 0)");
-        p.Execute();
-        boxId = p.Field("ID").AsInt64();
-        p.Close();
-        qb::db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :S where ID = :ID");
-        u.SetText("S", qb::EncryptText(ini.Render()));
-        u.SetInt("ID", boxId);
-        u.Execute();
-        tr.Commit();
-    }
+    const int64_t boxId = qb::bench::CreateReceivingMailbox(
+        db, "bench", env[imap ? "QB_IMAP_PORT" : "QB_POP3_PLAIN_PORT"], imap ? 1 : 0, user, password);
     qb::TMailClient client;
     client.Database = &db;
     client.BoxId = boxId;
@@ -184,6 +166,6 @@ int main(int argc, char** argv) {
     std::printf("quillbay: %.2f s, %.0f msg/s, %.1f MB/s (%d stored; peak RSS %.0f MB)\n", ourSec, count / ourSec,
                 mb / ourSec, stored, ru.ru_maxrss / 1024.0);
     std::printf("ratio (ours / %s): %.2f\n", peerName, ourSec / peerSec);
-    qb::bench::RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null");
+    qb::bench::StopServers(servers);
     return stored == count ? 0 : 1;
 }

@@ -56,11 +56,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string servers = work + "/servers";
-    if (std::system((std::string(QB_SOURCE_DIR) + "/tests/servers/start " + servers + " >/dev/null 2>&1").c_str()) != 0) {
-        std::cerr << "the loopback servers did not start\n";
-        return 1;
-    }
-    auto env = qb::bench::LoadServerEnv(servers + "/servers.env");
+    auto env = qb::bench::StartServers(servers);
 
     qb::db::SetFirebirdRoot(work + "/firebird");
     qb::db::ConnectionParams params;
@@ -144,6 +140,6 @@ int main(int argc, char** argv) {
               << count << " messages, " << bytes / 1024 << " KB of text and attachments, sent in " << seconds
               << " s: " << count / seconds << " messages/s\n"
               << delivered << " files in the sink\n";
-    std::system((std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + servers + " >/dev/null 2>&1").c_str());
+    qb::bench::StopServers(servers);
     return 0;
 }
