@@ -7,6 +7,16 @@
 
 namespace qb {
 
+TJobSettings CommonJobSettings(const TMailClient& client) {
+    TJobSettings s;
+    s.TimeoutMs = client.TimeoutMs;
+    s.User = client.User;
+    s.Password = client.Password;
+    s.Tls.verifyPeer = !client.AllowUntrustedCert;
+    s.Tls.caFile = client.TlsCaFile;
+    return s;
+}
+
 CancelledError::CancelledError() : qb::Error(W("Прервано пользователем")) {}
 
 TMailThread::TMailThread(TMailClient& client, TJobKind kind, TJobSettings settings, Routine routine)

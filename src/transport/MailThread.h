@@ -52,6 +52,9 @@ struct TJobSettings {
     db::Connection* Database = nullptr;
 };
 
+// What every job kind copies alike: the login, the time-out and the TLS checks.
+TJobSettings CommonJobSettings(const TMailClient& client);
+
 class TMailThread {
 public:
     using Routine = std::function<void(TMailThread& job)>;

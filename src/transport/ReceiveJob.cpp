@@ -13,10 +13,7 @@
 namespace qb {
 
 std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client) {
-    TJobSettings s;
-    s.TimeoutMs = client.TimeoutMs;
-    s.User = client.User;
-    s.Password = client.Password;
+    TJobSettings s = CommonJobSettings(client);
     s.Host = client.POP3Host;
     s.Port = std::to_string(client.POP3Port);
     s.AutoTLS = client.POP3AutoTLS;
@@ -24,8 +21,6 @@ std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client) {
     s.Protocol = client.Protocol;
     s.DelMail = client.DelMail;
     s.Engine = client.Engine;
-    s.Tls.verifyPeer = !client.AllowUntrustedCert;
-    s.Tls.caFile = client.TlsCaFile;
     s.BoxId = client.BoxId;
     s.Database = client.Database;
     return std::make_unique<TMailThread>(client, JobReceive, std::move(s),

@@ -21,17 +21,12 @@ std::string trimmed(const std::string& text) { return std::string(mime::TrimBlan
 }  // namespace
 
 std::unique_ptr<TMailThread> MakeSendJob(TMailClient& client, int64_t messageId) {
-    TJobSettings s;
-    s.TimeoutMs = client.TimeoutMs;
-    s.User = client.User;
-    s.Password = client.Password;
+    TJobSettings s = CommonJobSettings(client);
     s.Host = client.SMTPHost;
     s.Port = std::to_string(client.SMTPPort);
     s.AutoTLS = client.SMTPAutoTLS;
     s.FullSSL = client.SMTPFullSSL;
     s.MessageId = messageId;
-    s.Tls.verifyPeer = !client.AllowUntrustedCert;
-    s.Tls.caFile = client.TlsCaFile;
     return std::make_unique<TMailThread>(client, JobSend, std::move(s),
                                          [](TMailThread& job) { TSendJob(job).SendMail(); });
 }

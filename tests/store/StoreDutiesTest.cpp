@@ -56,7 +56,7 @@ TEST_F(StoreDutiesTest, NewMailboxHasRootAndFourSystemFolders) {
 TEST_F(StoreDutiesTest, CreateBoxRefusesEmptyAndDuplicateCaptions) {
     Transaction tr(db);
     ASSERT_GT(createBox(tr, "Box"), 0);
-    for (const std::string caption : {std::string(""), std::string("   "), std::string("Box"), std::string(" box ")}) {
+    for (const char* caption : {"", "   ", "Box", " box "}) {
         Statement q(tr, "select id, msg from ZOLT$PR_CREATEBOX(:caption, :user_id)");
         q.SetText("caption", caption).SetInt("user_id", 0);
         q.Execute();
