@@ -9,20 +9,11 @@
 #include "mime/MailDate.h"
 #include "mime/MessageFields.h"
 #include "mime/MimePart.h"
+#include "support/TestText.h"
 #include "text/Cp1251.h"
 
 namespace qb::mime {
 namespace {
-
-// Test texts are written with "\n"; mail travels with CR LF.
-std::string crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::string field(const TMimePart& part, std::string_view name) {
     const THeaderField* f = part.Field(name);
@@ -49,7 +40,7 @@ TEST(MimeHeaders, ContinuationRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TMimeMessage m = TMimeMessage::ParseCopy(crlf(c.text));
+        TMimeMessage m = TMimeMessage::ParseCopy(test::Crlf(c.text));
         EXPECT_EQ(field(m.Top(), c.field), c.value);
     }
 }
@@ -78,7 +69,7 @@ TEST(MimeHeaders, EncodedWords) {
 }
 
 TEST(MimeHeaders, ToItemsAccumulateAcrossFields) {
-    TMimeMessage m = TMimeMessage::ParseCopy(crlf(
+    TMimeMessage m = TMimeMessage::ParseCopy(test::Crlf(
         "To: \"Doe, John\" <john@x.ru>, ,\n"
         " =?utf-8?B?0JjQstCw0L0=?= <ivan@x.ru>\n"
         "Cc: c@x.ru\n"
@@ -143,7 +134,7 @@ TEST_F(MailDateTest, ConvertsToLocalTime) {
 }
 
 TEST(MimeTree, MultipartAndEmbeddedMessage) {
-    TMimeMessage m = TMimeMessage::ParseCopy(crlf(
+    TMimeMessage m = TMimeMessage::ParseCopy(test::Crlf(
         "Content-Type: multipart/mixed; boundary=\"outer\"\n"
         "\n"
         "preamble\n"
@@ -199,18 +190,18 @@ TEST(MimeTree, MultipartAndEmbeddedMessage) {
 
 TEST(MimeTree, MalformedStructures) {
     // no closing boundary: the last child runs to the end
-    TMimeMessage open = TMimeMessage::ParseCopy(crlf("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nlast\n"));
+    TMimeMessage open = TMimeMessage::ParseCopy(test::Crlf("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nlast\n"));
     ASSERT_EQ(open.Top().children.size(), 1u);
     EXPECT_EQ(open.Top().children[0]->Body(), "last\r\n");
 
     // a part cut off inside its header block: fields read, body empty
-    TMimeMessage cut = TMimeMessage::ParseCopy(crlf("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/html\n--b--\n"));
+    TMimeMessage cut = TMimeMessage::ParseCopy(test::Crlf("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/html\n--b--\n"));
     ASSERT_EQ(cut.Top().children.size(), 1u);
     EXPECT_EQ(cut.Top().children[0]->subType, "html");
     EXPECT_TRUE(cut.Top().children[0]->Body().empty());
 
     // an inner boundary line does not end the outer part, the outer one ends the inner
-    TMimeMessage nested = TMimeMessage::ParseCopy(crlf(
+    TMimeMessage nested = TMimeMessage::ParseCopy(test::Crlf(
         "Content-Type: multipart/mixed; boundary=a\n\n--a\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\n"
         "inner\n--a\n\nsecond\n--a--\n"));
     ASSERT_EQ(nested.Top().children.size(), 2u);
@@ -218,14 +209,14 @@ TEST(MimeTree, MalformedStructures) {
     EXPECT_EQ(nested.Top().children[1]->Body(), "second");
 
     // without a boundary parameter the body stays the part's own
-    TMimeMessage noBoundary = TMimeMessage::ParseCopy(crlf("Content-Type: multipart/mixed\n\ntext\n"));
+    TMimeMessage noBoundary = TMimeMessage::ParseCopy(test::Crlf("Content-Type: multipart/mixed\n\ntext\n"));
     EXPECT_EQ(noBoundary.Top().Body(), "text\r\n");
     EXPECT_TRUE(TMimeMessage::Parse("").Top().headers.empty());
 }
 
 TEST(MimeTree, Base64EmbeddedMessageIsReadDecoded) {
     // "Subject: hidden\r\n\r\ntext\r\n"
-    TMimeMessage m = TMimeMessage::ParseCopy(crlf(
+    TMimeMessage m = TMimeMessage::ParseCopy(test::Crlf(
         "Content-Type: message/rfc822\nContent-Transfer-Encoding: base64\n\nU3ViamVjdDogaGlkZGVuDQoNCnRleHQNCg==\n"));
     ASSERT_EQ(m.Top().children.size(), 1u);
     EXPECT_EQ(field(*m.Top().children[0], "Subject"), "hidden");
@@ -298,7 +289,7 @@ TEST(MimeParts, TypeCharsetEncodingAndFileName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TMimeMessage m = TMimeMessage::ParseCopy(crlf(std::string(c.headers) + "\n\nbody\n"));
+        TMimeMessage m = TMimeMessage::ParseCopy(test::Crlf(std::string(c.headers) + "\n\nbody\n"));
         const TMimePart& p = m.Top();
         EXPECT_EQ(p.primary, c.primary);
         EXPECT_EQ(p.charset, c.charset);

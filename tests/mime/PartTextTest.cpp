@@ -8,21 +8,13 @@
 #include "mime/MimePart.h"
 #include "mime/PartText.h"
 #include "mime/TransferEncoding.h"
+#include "support/TestText.h"
 #include "text/Cp1251.h"
 
 namespace qb::mime {
 namespace {
 
-std::string crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::string partText(const std::string& text) { return PartText(TMimeMessage::ParseCopy(crlf(text)).Top()); }
+std::string partText(const std::string& text) { return PartText(TMimeMessage::ParseCopy(test::Crlf(text)).Top()); }
 
 TEST(TransferEncodings, Decoders) {
     EXPECT_EQ(DecodeQuotedPrintable("a=3Db=\r\nc  \r\n=E9=zz="), "a=bc\r\n\xE9=zz");
@@ -113,7 +105,7 @@ TEST(MessageBodyText, FirstPartWithText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TMimeMessage m = TMimeMessage::ParseCopy(crlf(c.text));
+        TMimeMessage m = TMimeMessage::ParseCopy(test::Crlf(c.text));
         EXPECT_EQ(MessageBodyText(m.Top()), c.body);
     }
 }

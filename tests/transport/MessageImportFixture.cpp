@@ -2,15 +2,6 @@
 
 namespace qb::test {
 
-std::string Crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 void MessageImportTest::SetUp() {
     StoreTest::SetUp();
     // Dates are checked as local time: pin a zone without summer time (UTC+3).

@@ -12,12 +12,10 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "support/TestStore.h"
+#include "support/TestText.h"
 #include "transport/MessageImport.h"
 
 namespace qb::test {
-
-// Test texts are written with "\n"; mail travels with CR LF.
-std::string Crlf(std::string_view text);
 
 struct StoredMessage {
     int64_t folderId = 0, boxId = 0;
