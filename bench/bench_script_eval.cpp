@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/Script.h"
+#include "script/Script.h"
 
 using Clock = std::chrono::steady_clock;
 

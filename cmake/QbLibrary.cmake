@@ -1,20 +1,37 @@
-# Every folder under src/ is one static library made of the .cpp files it holds, so
-# adding a source file never means editing a list.
+# Every folder under src/ is one static library made of the .cpp files it holds (not
+# those of its sub-folders, which are libraries of their own), so adding a source file
+# never means editing a list.
 #
-#   qb_library(NAME folder DEPS lib... [QT])
+#   qb_library(NAME folder DEPS lib...)
+# `folder` may be a path such as ui/mail; the library is then named qb_ui_mail.
 function(qb_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  string(REPLACE "/" "_" target "qb_${ARG_NAME}")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_NAME}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(NOT sources)
-    add_library(qb_${ARG_NAME} INTERFACE)
-    target_include_directories(qb_${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(qb_${ARG_NAME} INTERFACE ${ARG_DEPS})
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
     return()
   endif()
-  add_library(qb_${ARG_NAME} STATIC ${sources})
-  target_include_directories(qb_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(qb_${ARG_NAME} PUBLIC ${ARG_DEPS})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# A library of windows: Qt's meta-object compiler on, and every text crossing into Qt
+# through the explicit code-page helpers (no implicit const char* <-> QString).
+function(qb_ui_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  qb_library(NAME ${ARG_NAME} DEPS ${ARG_DEPS})
+  string(REPLACE "/" "_" target "qb_${ARG_NAME}")
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
 endfunction()
 
 # Every folder under tests/ is one GoogleTest executable named test_<folder>.

@@ -1,5 +1,5 @@
 #include "rules/ConditionExpressions.h"
-#include "rules/Script.h"
+#include "script/Script.h"
 #include "rules/Term.h"
 #include "rules/Terms.h"
 #include "shell/Func.h"

@@ -2,7 +2,7 @@
 
 #include "cron/CronEx.h"
 #include "rules/ConditionPattern.h"
-#include "rules/Script.h"
+#include "script/Script.h"
 
 namespace qb {
 namespace {

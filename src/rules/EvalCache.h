@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "rules/Script.h"
+#include "script/Script.h"
 #include "text/DateTime.h"
 
 namespace qb {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "rules/ScriptConvert.h"
+#include "script/ScriptConvert.h"
 #include "text/Error.h"
 
 namespace qb {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "ui/UiFunc.h"
+#include "ui/base/UiFunc.h"
 
 namespace qb::ui {
 

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "shell/ProgramSettings.h"
-#include "ui/QtText.h"
-#include "ui/UiFunc.h"
+#include "ui/base/QtText.h"
+#include "ui/base/UiFunc.h"
 
 namespace qb::ui {
 

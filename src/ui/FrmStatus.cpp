@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "transport/MailClient.h"
-#include "ui/JournalLines.h"
-#include "ui/QtText.h"
+#include "ui/base/JournalLines.h"
+#include "ui/base/QtText.h"
 
 namespace qb::ui {
 

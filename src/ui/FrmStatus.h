@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/base/Journal.h"
+
 class QPlainTextEdit;
 
 namespace qb {
@@ -17,7 +19,7 @@ class TMailClient;
 
 namespace qb::ui {
 
-class TfrmStatus : public QWidget {
+class TfrmStatus : public QWidget, public IJournal {
     Q_OBJECT
 public:
     TfrmStatus();
@@ -25,13 +27,13 @@ public:
     // Appends time + TAB + text (Windows-1251). Callable from any thread: the time is
     // taken at the call, and a line from another thread is handed to the UI thread,
     // lines of one thread keeping their order.
-    void AddLine(const std::string& text);
+    void AddLine(const std::string& text) override;
     // The mail client's OnStart and OnFinish.
     void BoxStarted(TMailClient& sender);
     void BoxFinished(TMailClient& sender);
 
     // Shows the window without modality and brings it to the front.
-    void ShowJournal();
+    void ShowJournal() override;
 
     // The lines so far, as shown, in Windows-1251.
     std::vector<std::string> Lines() const;

@@ -13,12 +13,12 @@
 #include "shell/Dm.h"
 #include "text/Cp1251.h"
 #include "transport/TransportSettings.h"
-#include "ui/FrameMail.h"
+#include "ui/mail/FrameMail.h"
 #include "ui/FrmProgramSettings.h"
-#include "ui/QtText.h"
+#include "ui/base/QtText.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayIcon.h"
-#include "ui/UiFunc.h"
+#include "ui/base/UiFunc.h"
 #include "ui/TrayIcons.h"
 
 namespace qb::ui {

@@ -14,10 +14,10 @@
 #include "transport/MailClient.h"
 #include "transport/MailThread.h"
 #include "transport/ZOLTMessage.h"
-#include "ui/FrameMail.h"
+#include "ui/mail/FrameMail.h"
 #include "ui/FrmStatus.h"
-#include "ui/QtMainThread.h"
-#include "ui/QtText.h"
+#include "ui/base/QtMainThread.h"
+#include "ui/base/QtText.h"
 
 namespace qb::ui {
 namespace {

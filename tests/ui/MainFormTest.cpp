@@ -13,9 +13,9 @@
 #include "shell/Dm.h"
 #include "store/Store.h"
 #include "support/TestStore.h"
-#include "ui/FrameMail.h"
+#include "ui/mail/FrameMail.h"
 #include "ui/MainForm.h"
-#include "ui/QtText.h"
+#include "ui/base/QtText.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayIcon.h"
 

@@ -13,7 +13,7 @@
 #include "shell/ProgramSettings.h"
 #include "text/Cp1251.h"
 #include "ui/FrmProgramSettings.h"
-#include "ui/QtText.h"
+#include "ui/base/QtText.h"
 
 namespace qb::ui {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "text/Cp1251.h"
 #include "text/Error.h"
-#include "ui/AppForm.h"
+#include "ui/base/AppForm.h"
 #include "ui/Application.h"
-#include "ui/QtText.h"
-#include "ui/UiFunc.h"
+#include "ui/base/QtText.h"
+#include "ui/base/UiFunc.h"
 
 namespace qb::ui {
 namespace {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "rules/ScriptConvert.h"
-#include "rules/ScriptDateText.h"
-#include "rules/ScriptFault.h"
-#include "rules/ScriptLibrary.h"
+#include "script/ScriptConvert.h"
+#include "script/ScriptDateText.h"
+#include "script/ScriptFault.h"
+#include "script/ScriptLibrary.h"
 #include "text/Cp1251.h"
 #include "text/DateTime.h"
 

@@ -1,4 +1,4 @@
-#include "ui/JournalLines.h"
+#include "ui/base/JournalLines.h"
 
 #include "text/Cp1251.h"
 

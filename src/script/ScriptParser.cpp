@@ -1,4 +1,4 @@
-#include "rules/ScriptParser.h"
+#include "script/ScriptParser.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,9 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "rules/ScriptConvert.h"
-#include "rules/ScriptLexer.h"
-#include "rules/ScriptLimits.h"
+#include "script/ScriptConvert.h"
+#include "script/ScriptLexer.h"
+#include "script/ScriptLimits.h"
 #include "text/Cp1251.h"
 
 namespace qb::script {

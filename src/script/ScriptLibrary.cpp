@@ -1,4 +1,4 @@
-#include "rules/ScriptLibrary.h"
+#include "script/ScriptLibrary.h"
 
 #include <string>
 #include <unordered_map>

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "rules/ScriptFault.h"
-#include "rules/ScriptLibrary.h"
-#include "rules/ScriptOperators.h"
-#include "rules/ScriptValue.h"
+#include "script/ScriptFault.h"
+#include "script/ScriptLibrary.h"
+#include "script/ScriptOperators.h"
+#include "script/ScriptValue.h"
 
 namespace qb::script {
 

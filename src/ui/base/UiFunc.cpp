@@ -1,4 +1,4 @@
-#include "ui/UiFunc.h"
+#include "ui/base/UiFunc.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
-#include "ui/QtText.h"
+#include "ui/base/QtText.h"
 
 namespace qb::ui {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "rules/ScriptValue.h"
+#include "script/ScriptValue.h"
 
 namespace qb::script {
 

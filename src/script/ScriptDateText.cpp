@@ -1,11 +1,11 @@
-#include "rules/ScriptDateText.h"
+#include "script/ScriptDateText.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "rules/ScriptConvert.h"
-#include "rules/ScriptFault.h"
+#include "script/ScriptConvert.h"
+#include "script/ScriptFault.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
 

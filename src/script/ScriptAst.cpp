@@ -1,10 +1,10 @@
-#include "rules/ScriptAst.h"
+#include "script/ScriptAst.h"
 
 #include <algorithm>
 #include <string>
 
-#include "rules/ScriptConvert.h"
-#include "rules/ScriptLimits.h"
+#include "script/ScriptConvert.h"
+#include "script/ScriptLimits.h"
 #include "text/Cp1251.h"
 
 namespace qb::script {

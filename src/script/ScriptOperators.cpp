@@ -1,12 +1,12 @@
-#include "rules/ScriptOperators.h"
+#include "script/ScriptOperators.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "rules/ScriptConvert.h"
-#include "rules/ScriptFault.h"
+#include "script/ScriptConvert.h"
+#include "script/ScriptFault.h"
 #include "text/Cp1251.h"
 
 namespace qb::script {

@@ -1,9 +1,9 @@
-#include "rules/ScriptLexer.h"
+#include "script/ScriptLexer.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "rules/ScriptConvert.h"
+#include "script/ScriptConvert.h"
 #include "text/Cp1251.h"
 
 namespace qb::script {

@@ -1,4 +1,4 @@
-#include "rules/ScriptConvert.h"
+#include "script/ScriptConvert.h"
 
 #include <cerrno>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "rules/Script.h"
-#include "rules/ScriptFault.h"
-#include "rules/ScriptLimits.h"
+#include "script/Script.h"
+#include "script/ScriptFault.h"
+#include "script/ScriptLimits.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
 

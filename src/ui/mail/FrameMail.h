@@ -13,7 +13,7 @@
 
 #include "rules/FilterEngine.h"
 #include "transport/MailClient.h"
-#include "ui/QtMainThread.h"
+#include "ui/base/QtMainThread.h"
 
 class QToolBar;
 class QToolButton;
@@ -25,7 +25,7 @@ class Connection;
 
 namespace qb::ui {
 
-class TfrmStatus;
+class IJournal;
 
 class TframeMail : public QWidget {
     Q_OBJECT
@@ -51,8 +51,8 @@ public:
     std::int64_t UserID() const { return userId_; }
 
     // The journal the event handlers write to (it lives as long as the program).
-    void SetJournal(TfrmStatus* journal) { journal_ = journal; }
-    TfrmStatus* Journal() const { return journal_; }
+    void SetJournal(IJournal* journal) { journal_ = journal; }
+    IJournal* Journal() const { return journal_; }
 
     // Journal lines of the mail client's OnStatus and OnMessage and of the engine's
     // OnStatus and OnFiltered. OnMessageInfo and OnFilterInfo run on the job's thread.
@@ -76,7 +76,7 @@ private:
 
     db::Connection* database_ = nullptr;
     std::int64_t userId_ = -1;
-    TfrmStatus* journal_ = nullptr;
+    IJournal* journal_ = nullptr;
     QTimer autoRecieve_;
     QToolBar* tbMain;
     QToolButton* btnTools;

@@ -1,4 +1,4 @@
-#include "ui/AppForm.h"
+#include "ui/base/AppForm.h"
 
 #include <QCloseEvent>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "rules/ScriptValue.h"
+#include "script/ScriptValue.h"
 #include "text/Error.h"
 
 namespace qb {

@@ -5,7 +5,7 @@
 // "+" of two texts joins them, and "and", "or", "xor", "not" are logical on Booleans and
 // bitwise on integers. Each failure throws ScriptFault.
 
-#include "rules/ScriptValue.h"
+#include "script/ScriptValue.h"
 
 namespace qb::script {
 

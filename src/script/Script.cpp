@@ -1,7 +1,7 @@
-#include "rules/Script.h"
+#include "script/Script.h"
 
-#include "rules/ScriptLimits.h"
-#include "rules/ScriptParser.h"
+#include "script/ScriptLimits.h"
+#include "script/ScriptParser.h"
 
 namespace qb {
 namespace {

@@ -25,7 +25,7 @@
 #include <memory>
 #include <string_view>
 
-#include "rules/ScriptAst.h"
+#include "script/ScriptAst.h"
 
 namespace qb {
 

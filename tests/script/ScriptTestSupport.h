@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "rules/Script.h"
+#include "script/Script.h"
 #include "text/Cp1251.h"
 
 namespace qb {

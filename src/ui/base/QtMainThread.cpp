@@ -1,4 +1,4 @@
-#include "ui/QtMainThread.h"
+#include "ui/base/QtMainThread.h"
 
 #include <QThread>
 

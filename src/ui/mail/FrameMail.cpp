@@ -1,4 +1,4 @@
-#include "ui/FrameMail.h"
+#include "ui/mail/FrameMail.h"
 
 #include <QEventLoop>
 #include <QMenu>
@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "transport/ZOLTMessage.h"
-#include "ui/FrmStatus.h"
-#include "ui/JournalLines.h"
-#include "ui/QtText.h"
+#include "ui/base/Journal.h"
+#include "ui/base/JournalLines.h"
+#include "ui/base/QtText.h"
 
 namespace qb::ui {
 

@@ -1,6 +1,6 @@
-#include "rules/ScriptFault.h"
+#include "script/ScriptFault.h"
 
-#include "rules/Script.h"
+#include "script/Script.h"
 #include "text/Cp1251.h"
 
 namespace qb::script {

@@ -1,4 +1,4 @@
-#include "ui/QtText.h"
+#include "ui/base/QtText.h"
 
 #include "text/Cp1251.h"
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <string>
 
-#include "rules/ScriptConvert.h"
-#include "rules/ScriptFault.h"
-#include "rules/ScriptLibrary.h"
-#include "rules/ScriptLimits.h"
+#include "script/ScriptConvert.h"
+#include "script/ScriptFault.h"
+#include "script/ScriptLibrary.h"
+#include "script/ScriptLimits.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "rules/ScriptConvert.h"
-#include "rules/ScriptFault.h"
-#include "rules/ScriptLibrary.h"
+#include "script/ScriptConvert.h"
+#include "script/ScriptFault.h"
+#include "script/ScriptLibrary.h"
 #include "text/Cp1251.h"
 
 namespace qb::script {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "rules/ScriptValue.h"
+#include "script/ScriptValue.h"
 
 namespace qb::script {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/ScriptFault.h"
+#include "script/ScriptFault.h"
 
 namespace qb::script {
 
