@@ -34,28 +34,33 @@ function(qb_ui_library)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
 endfunction()
 
-# Every folder under tests/ is one GoogleTest executable named test_<folder>.
+# Every folder under tests/ is one GoogleTest executable: tests/rules is test_rules,
+# tests/ui/mail is test_ui_mail.
 #
-#   qb_test(NAME folder DEPS lib... [OWN_MAIN] [FIXTURES fixture])
-# OWN_MAIN: the folder has its own main() (for instance one that creates a QApplication).
+#   qb_test(NAME folder DEPS lib... [QT] [FIXTURES fixture])
+# QT: widget tests; the executable's main() creates the program's application object on
+# Qt's offscreen platform (tests/support/ui).
 function(qb_test)
-  cmake_parse_arguments(ARG "OWN_MAIN" "NAME;FIXTURES" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "NAME;FIXTURES" "DEPS" ${ARGN})
+  string(REPLACE "/" "_" target "test_${ARG_NAME}")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_NAME}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(test_${ARG_NAME} ${sources})
-  target_link_libraries(test_${ARG_NAME} PRIVATE qb_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
-  if(NOT ARG_OWN_MAIN)
-    target_link_libraries(test_${ARG_NAME} PRIVATE GTest::gtest_main)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE qb_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(ARG_QT)
+    target_link_libraries(${target} PRIVATE qb_uitestsupport Qt6::Test)
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
   # The test paths are compiled into qb_testsupport (tests/support/TestPaths.h), so no
   # environment has to reach the tests: a list-valued ENVIRONMENT does not survive test
   # discovery.
   if(ARG_FIXTURES)
-    gtest_discover_tests(test_${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURES})
   else()
-    gtest_discover_tests(test_${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "rules/FilterEngine.h"
 #include "text/Cp1251.h"
 #include "transport/MailClient.h"

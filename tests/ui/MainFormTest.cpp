@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "shell/Dm.h"

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "shell/ProgramSettings.h"
 #include "text/Cp1251.h"
 #include "ui/FrmProgramSettings.h"

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "support/TestStore.h"
 
 namespace fs = std::filesystem;
