@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "db/Blob.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/FbApi.h"
@@ -17,8 +18,10 @@ using Firebird::IMetadataBuilder;
 
 namespace {
 
-// Blob segments are at most 65,535 bytes.
-constexpr unsigned kBlobSegment = 32768;
+// A text parameter travels as a VARCHAR inside the message buffer: its 2-byte length
+// and its bytes must fit the 32,767 bytes a field of the message may span (a signed
+// 16-bit length), which leaves 32,765 bytes of text. Longer values need a blob column.
+constexpr std::size_t kMaxVaryingBytes = 32765;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -143,8 +146,7 @@ void Statement::prepareOutput() {
     outBuf_.assign(length, 0);
 }
 
-void Statement::setParam(std::string_view name, std::variant<std::monostate, int64_t, double, std::string> value,
-                         bool isDate) {
+void Statement::setParam(std::string_view name, Value value, bool isDate) {
     std::string key = upper(name);
     Param* last = nullptr;
     for (auto& p : params_) {
@@ -172,6 +174,10 @@ Statement& Statement::SetText(std::string_view name, std::string_view value) {
 }
 Statement& Statement::TakeText(std::string_view name, std::string&& value) {
     setParam(name, std::move(value), false);
+    return *this;
+}
+Statement& Statement::SetBlob(std::string_view name, const BlobId& id) {
+    setParam(name, id, false);
     return *this;
 }
 Statement& Statement::SetDateTime(std::string_view name, TDateTime value) {
@@ -203,6 +209,7 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
         isBlob[i] = type == SQL_BLOB;
         const auto& v = params_[i].value;
         if (isBlob[i] || std::holds_alternative<std::monostate>(v)) continue;
+        if (std::holds_alternative<BlobId>(v)) throw DbError("Parameter " + params_[i].name + " is not a blob");
         if (params_[i].isDate) {
             b.builder->setType(&st, i, SQL_TIMESTAMP);
             b.builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
@@ -216,7 +223,7 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
             b.builder->setLength(&st, i, 8);
         } else {
             const auto& s = std::get<std::string>(v);
-            if (s.size() > 32765) throw DbError("Parameter " + params_[i].name + " is too long");
+            if (s.size() > kMaxVaryingBytes) throw DbError("Parameter " + params_[i].name + " is too long");
             b.builder->setType(&st, i, SQL_VARYING);
             if (type != SQL_TEXT && type != SQL_VARYING) b.builder->setCharSet(&st, i, 0);
             b.builder->setLength(&st, i, static_cast<unsigned>(std::max<size_t>(s.size(), 1)));
@@ -238,29 +245,19 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
             continue;
         }
         *nullFlag = 0;
-        if (isBlob[i]) {
+        if (isBlob[i] && std::holds_alternative<BlobId>(v)) {
+            std::memcpy(data, std::get<BlobId>(v).bytes, sizeof(BlobId::bytes));
+        } else if (isBlob[i]) {
             // A text blob may be tens of megabytes: write it from the parameter, uncopied.
             std::string number;
             if (!std::holds_alternative<std::string>(v))
                 number = std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v))
                                                             : formatNumber(std::get<double>(v));
             const std::string& bytes = std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : number;
-            ISC_QUAD id;
-            Firebird::IBlob* blob = tr_->Db().Handle()->createBlob(&st, tr_->Handle(), &id, 0, nullptr);
-            st.Check();
-            for (size_t pos = 0; pos < bytes.size(); pos += kBlobSegment) {
-                unsigned len = static_cast<unsigned>(std::min<size_t>(kBlobSegment, bytes.size() - pos));
-                blob->putSegment(&st, len, bytes.data() + pos);
-                if (st.operator&()->getState() & Firebird::IStatus::STATE_ERRORS) {
-                    std::string text = FormatStatus(&st);
-                    Status st2;
-                    blob->cancel(&st2);
-                    throw DbError(text);
-                }
-            }
-            blob->close(&st);
-            st.Check();
-            std::memcpy(data, &id, sizeof id);
+            Blob blob = Blob::Create(*tr_);
+            blob.Write(bytes);
+            BlobId id = blob.Close();
+            std::memcpy(data, id.bytes, sizeof id.bytes);
         } else if (params_[i].isDate) {
             ISC_TIMESTAMP ts = toTimestamp(std::get<double>(v));
             std::memcpy(data, &ts, sizeof ts);
@@ -362,27 +359,9 @@ int Statement::RowsAffected() const {
 }
 
 std::string Statement::readBlob(const unsigned char* idBytes) const {
-    ISC_QUAD id;
-    std::memcpy(&id, idBytes, sizeof id);
-    Status st;
-    Firebird::IBlob* blob = tr_->Db().Handle()->openBlob(&st, tr_->Handle(), &id, 0, nullptr);
-    st.Check();
-    std::string out;
-    char buf[kBlobSegment];
-    for (;;) {
-        unsigned got = 0;
-        int rc = blob->getSegment(&st, sizeof buf, buf, &got);
-        if (st.operator&()->getState() & Firebird::IStatus::STATE_ERRORS) {
-            std::string text = FormatStatus(&st);
-            blob->release();
-            throw DbError(text);
-        }
-        if (rc == Firebird::IStatus::RESULT_NO_DATA) break;
-        out.append(buf, got);
-    }
-    blob->close(&st);
-    st.Check();
-    return out;
+    BlobId id;
+    std::memcpy(id.bytes, idBytes, sizeof id.bytes);
+    return Blob::Open(*tr_, id).ReadAll();
 }
 
 void ExecuteImmediate(Transaction& transaction, std::string_view sql) {

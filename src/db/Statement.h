@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "db/Blob.h"
 #include "text/DateTime.h"
 
 namespace Firebird {
@@ -62,6 +63,8 @@ public:
     Statement& SetText(std::string_view name, std::string_view value);  // also for blob parameters
     // Like SetText, but takes the string over instead of copying it (large blobs).
     Statement& TakeText(std::string_view name, std::string&& value);
+    // Binds a blob written beforehand (Blob::Close) to a blob parameter.
+    Statement& SetBlob(std::string_view name, const BlobId& id);
     Statement& SetDateTime(std::string_view name, TDateTime value);
     Statement& SetNull(std::string_view name);
     bool HasParam(std::string_view name) const;
@@ -79,14 +82,14 @@ public:
 
 private:
     friend class FieldRef;
+    using Value = std::variant<std::monostate, int64_t, double, std::string, BlobId>;
     struct Param {
         std::string name;
-        std::variant<std::monostate, int64_t, double, std::string> value;
+        Value value;
         bool isDate = false;
         bool bound = false;
     };
-    void setParam(std::string_view name, std::variant<std::monostate, int64_t, double, std::string> value,
-                  bool isDate);
+    void setParam(std::string_view name, Value value, bool isDate);
     void buildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& meta);
     void prepareOutput();
     unsigned indexOf(std::string_view name) const;
