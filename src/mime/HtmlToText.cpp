@@ -70,7 +70,7 @@ public:
                 if (c == '\n') {
                     flushBreaks();
                     out_ += "\r\n";
-                    atLineStart_ = true;
+                    atStart_ = true;
                     pendingSpace_ = false;
                     continue;
                 }
@@ -78,14 +78,17 @@ public:
                 continue;
             }
             if (space) {
-                pendingSpace_ = !atLineStart_;
+                pendingSpace_ = !atStart_;
                 continue;
             }
             put(c);
         }
     }
-    // Asks for at least `count` line breaks before the next text.
+    // Asks for at least `count` line breaks before the next text. A blank before a line
+    // break is dropped; the start or end of an inline element (count 0) keeps it, as a
+    // browser shows "a <b>b</b>" with the blank.
     void Break(int count) {
+        if (count == 0) return;
         pendingBreaks_ = std::max(pendingBreaks_, count);
         pendingSpace_ = false;
     }
@@ -93,14 +96,14 @@ public:
     void LineBreak() {
         flushBreaks();
         out_ += "\r\n";
-        atLineStart_ = true;
+        atStart_ = true;
         pendingSpace_ = false;
     }
     void Tab() {
         flushBreaks();
         out_ += '\t';
         pendingSpace_ = false;
-        atLineStart_ = false;
+        atStart_ = true;
     }
     std::string Take() {
         size_t end = out_.find_last_not_of("\r\n \t");
@@ -112,21 +115,21 @@ private:
     void flushBreaks() {
         if (!out_.empty())
             for (int i = 0; i < pendingBreaks_; ++i) out_ += "\r\n";
-        if (pendingBreaks_ > 0 && !out_.empty()) atLineStart_ = true;
+        if (pendingBreaks_ > 0 && !out_.empty()) atStart_ = true;
         pendingBreaks_ = 0;
     }
     void put(char c) {
         flushBreaks();
-        if (pendingSpace_ && !atLineStart_) out_ += ' ';
+        if (pendingSpace_ && !atStart_) out_ += ' ';
         pendingSpace_ = false;
         out_ += c;
-        atLineStart_ = false;
+        atStart_ = false;
     }
 
     std::string out_;
     int pendingBreaks_ = 0;
     bool pendingSpace_ = false;
-    bool atLineStart_ = true;
+    bool atStart_ = true;  // at the start of a line or a cell, where blanks are not shown
 };
 
 bool isHidden(GumboTag tag) {

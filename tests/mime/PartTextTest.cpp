@@ -131,6 +131,32 @@ TEST(HtmlToText, RendersTheBody) {
     }
 }
 
+// Words read as a browser shows them: the blanks around and inside inline elements stay,
+// and an element boundary without a blank joins nothing that was apart.
+TEST(HtmlToText, InlineElementsKeepTheBlanksBetweenWords) {
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string text;
+    } cases[] = {
+        {"link, bold and italic in a paragraph", R"(<p>simply <a href="x">click here</a> and <b>bold</b> <i>text</i></p>)",
+         "simply click here and bold text"},
+        {"blank inside the element", "one<b> two </b>three", "one two three"},
+        {"blank only between elements", "<span>a</span> <span>b</span>", "a b"},
+        {"blanks on both sides collapse", "a <i> </i> b", "a b"},
+        {"no blank, no space", "un<b>believ</b>able", "unbelievable"},
+        {"image inside a word", "word<img src=x>word", "wordword"},
+        {"blank before a block end dropped", "<div>line </div><div> next</div>", "line\r\nnext"},
+        {"blank before a line break dropped", "a <br> b", "a\r\nb"},
+        {"inline element at a block start", "<p> <b>bold</b> start</p>", "bold start"},
+        {"cells", "<table><tr><td><b>a</b> x</td><td> <i>b</i></td></tr></table>", "a x\tb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HtmlToText(c.html), c.text);
+    }
+}
+
 TEST(HtmlToText, HostileNestingAndWorkerThread) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<div><span>";
