@@ -1,7 +1,9 @@
 #include "db/Statement.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "db/Blob.h"
 #include "db/Connection.h"
@@ -60,10 +62,20 @@ TDateTime fromTimestamp(const ISC_TIMESTAMP& ts) {
     return EncodeDateTime(p);
 }
 
+// Numbers as text with "." whatever the process locale says (a windowed run on a
+// Russian desktop has "," as the C library's decimal separator).
 std::string formatNumber(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    return std::string(buf, written.ptr);
+}
+
+bool parseNumber(std::string_view s, double& v) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
 }  // namespace
@@ -438,11 +450,9 @@ double FieldRef::AsFloat() const {
     if (type == SQL_TIMESTAMP) return AsDateTime();
     if (type == SQL_INT64 || type == SQL_BOOLEAN) return static_cast<double>(AsInt64());
     std::string s = AsText();
-    try {
-        return std::stod(s);
-    } catch (...) {
-        throw DbError("Field " + stmt_->fieldNames_[index_] + " is not a number: " + s);
-    }
+    double v = 0;
+    if (!parseNumber(s, v)) throw DbError("Field " + stmt_->fieldNames_[index_] + " is not a number: " + s);
+    return v;
 }
 
 std::string FieldRef::AsText() const {

@@ -1,9 +1,7 @@
 #include "script/ScriptConvert.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "script/Script.h"
@@ -30,6 +28,35 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// The power of ten of the leading digit of a decimal text that from_chars has accepted
+// in form ("-0.00012e-3" gives -7); only its sign is used.
+long decimalExponent(std::string_view plain) {
+    std::size_t i = plain.find_first_not_of("+-");
+    long exponent = -1, leadingZeros = 0;
+    bool fraction = false, significant = false;
+    for (; i < plain.size() && plain[i] != 'e' && plain[i] != 'E'; ++i) {
+        if (plain[i] == '.') {
+            fraction = true;
+        } else if (!significant && plain[i] == '0') {
+            if (fraction) ++leadingZeros;
+        } else if (!significant) {
+            significant = true;
+            exponent = fraction ? -(leadingZeros + 1) : 0;
+        } else if (!fraction) {
+            ++exponent;
+        }
+    }
+    long power = 0;
+    if (i < plain.size()) {
+        std::string_view digits = plain.substr(i + 1);
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        // An exponent too long for a long is far past either end of the range.
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), power).ec != std::errc())
+            power = digits.front() == '-' ? -100000 : 100000;
+    }
+    return exponent + power;
 }
 
 [[noreturn]] void cannotConvert(const ScriptValue& value, const char* targetUtf8) {
@@ -94,11 +121,23 @@ bool TryTextToFloat(std::string_view text, double& out) {
         if (expDigits == 0) return false;
     }
     if (i != text.size()) return false;
-    errno = 0;
-    double value = std::strtod(plain.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(value)) return false;
-    out = value;
-    return true;
+    return ParseDecimal(plain, out);
+}
+
+bool ParseDecimal(std::string_view plain, double& out) {
+    // from_chars reads "." whatever the process locale says: a windowed run on a Russian
+    // desktop has "," as the C library's decimal separator.
+    if (!plain.empty() && plain.front() == '+') plain.remove_prefix(1);
+    const char* end = plain.data() + plain.size();
+    auto [stop, ec] = std::from_chars(plain.data(), end, out);
+    if (stop != end) return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small for a double reads as zero, as the C library rounds it; too large fails.
+        if (decimalExponent(plain) >= 0) return false;
+        out = plain.front() == '-' ? -0.0 : 0.0;
+        return true;
+    }
+    return ec == std::errc();
 }
 
 std::string FloatToText(double value) {
@@ -106,11 +145,13 @@ std::string FloatToText(double value) {
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (value == 0) return "0";
     constexpr int kDigits = 15;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", kDigits - 1, value);
-    std::string sci = buf;
+    char buf[400];
+    auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, kDigits - 1);
+    std::string sci(buf, written.ptr);
     std::size_t ePos = sci.find('e');
-    int exponent = std::atoi(sci.c_str() + ePos + 1);
+    int exponent = 0;
+    const char* expText = sci.c_str() + ePos + (sci[ePos + 1] == '+' ? 2 : 1);
+    std::from_chars(expText, sci.c_str() + sci.size(), exponent);
     std::string result;
     if (exponent >= kDigits || std::fabs(value) < 1e-5) {
         std::string mantissa = sci.substr(0, ePos);
@@ -120,8 +161,8 @@ std::string FloatToText(double value) {
         }
         result = mantissa + "E" + std::to_string(exponent);
     } else {
-        std::snprintf(buf, sizeof buf, "%.*f", kDigits - 1 - exponent, value);
-        result = buf;
+        written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, kDigits - 1 - exponent);
+        result.assign(buf, written.ptr);
         if (result.find('.') != std::string::npos) {
             while (result.back() == '0') result.pop_back();
             if (result.back() == '.') result.pop_back();

@@ -17,6 +17,10 @@ bool TryTextToInt(std::string_view text, std::int64_t& out);
 // Real text: optional blanks and sign, digits with "." or "," as the decimal separator,
 // an optional exponent. Integer texts are accepted too.
 bool TryTextToFloat(std::string_view text, double& out);
+// A C-style decimal text ("-1.5e3"; "." only, no blanks) read independently of the
+// process locale; false when it does not fit a double. A value too small for a double
+// reads as 0.
+bool ParseDecimal(std::string_view plain, double& out);
 
 // Real to text as the Russian locale writes it: up to 15 significant digits, "," as the
 // decimal separator, exponent form ("1,5E-7", "1E20") for very small or large values.

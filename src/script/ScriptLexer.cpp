@@ -1,8 +1,5 @@
 #include "script/ScriptLexer.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "script/ScriptConvert.h"
 #include "text/Cp1251.h"
 
@@ -124,8 +121,7 @@ private:
             return;
         }
         t.kind = TokenKind::Real;
-        t.realValue = std::strtod(text.c_str(), nullptr);
-        if (std::isinf(t.realValue)) fail(t.pos, W("слишком большое число"));
+        if (!ParseDecimal(text, t.realValue)) fail(t.pos, W("слишком большое число"));
     }
 
     // string := { "'" chars "'" | "#" number }, a quote inside written twice.

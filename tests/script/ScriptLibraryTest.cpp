@@ -71,6 +71,12 @@ TEST(ScriptLibrary, TextFunctions) {
         {"FloatToStr(1e15)", "1E15"},
         {"FloatToStr(0.00001)", "0,00001"},
         {"FloatToStr(-0.000001)", "-1E-6"},
+        {"StrToFloat('+2,5e-1')", 0.25},
+        {"StrToFloat('1e-400')", 0.0},  // below the smallest double: zero
+        {"StrToFloat('-0,000001e-400')", 0.0},
+        {"1e-400", 0.0},
+        {"StrToFloatDef('1e400', 7)", 7.0},  // past the largest: no number
+        {"FloatToStr(1.7976931348623157e308)", "1,79769313486232E308"},
         {"QuotedStr('it''s')", "'it''s'"},
         {"SameText('abc', 'ABC') and not SameText('где', 'ГДЕ') and AnsiSameText('где', 'ГДЕ')", true},
         {"IfThen(1 > 2, 'a', 'b')", "b"},
