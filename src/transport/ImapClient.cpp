@@ -1,17 +1,23 @@
 #include "transport/ImapClient.h"
 
+#include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 #include "net/NetError.h"
 #include "text/Case1251.h"
+#include "text/Cp1251.h"
 
 namespace qb {
 
 namespace {
 
-// A literal larger than this is not a message we can store (the store keeps a message
-// as one text blob); the reply is treated as a broken connection.
-constexpr std::size_t kMaxLiteralBytes = std::size_t{1} << 31;
+// A literal is read in pieces of this size, so an announced size costs nothing until
+// the bytes are really there.
+constexpr std::size_t kLiteralChunk = 64 * 1024;
+// Servers limit a command line (RFC 7162 asks them to take at least 8,192 octets); a
+// longer uid set goes out in several commands.
+constexpr std::size_t kMaxSetText = 4000;
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -28,16 +34,23 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// The size of the literal announced at the end of the line, if any.
-bool literalSize(const std::string& line, std::size_t& size) {
-    if (line.empty() || line.back() != '}') return false;
+enum class Literal { None, Sized, Invalid };
+
+// literal = "{" number ["+"] "}" CRLF *CHAR8, announced at the end of a line. A line
+// that ends in braces around something that is no number is no literal; a number that
+// is negative or does not fit is Invalid.
+Literal literalSize(const std::string& line, std::size_t& size) {
+    if (line.empty() || line.back() != '}') return Literal::None;
     std::size_t open = line.rfind('{');
-    if (open == std::string::npos) return false;
+    if (open == std::string::npos) return Literal::None;
     const char* b = line.data() + open + 1;
     const char* e = line.data() + line.size() - 1;
     if (e > b && e[-1] == '+') --e;  // a non-synchronising literal
+    const char* digits = b < e && *b == '-' ? b + 1 : b;
+    if (digits == e || !std::all_of(digits, e, [](char c) { return c >= '0' && c <= '9'; })) return Literal::None;
+    if (digits != b) return Literal::Invalid;
     auto [ptr, ec] = std::from_chars(b, e, size);
-    return ec == std::errc{} && ptr == e;
+    return ec == std::errc{} && ptr == e ? Literal::Sized : Literal::Invalid;
 }
 
 }  // namespace
@@ -83,6 +96,9 @@ void TImapClient::sendTagged(const std::string& tag, const std::vector<std::stri
 
 ImapReply TImapClient::readReply(const std::string& tag) {
     ImapReply reply;
+    // Every literal of one reply counts against the message size limit: a FETCH may
+    // carry many.
+    std::size_t literalBudget = settings_.maxMessageBytes;
     const std::string prefix = tag + " ";
     std::string line;
     for (;;) {
@@ -93,25 +109,42 @@ ImapReply TImapClient::readReply(const std::string& tag) {
             return reply;
         }
         std::size_t size = 0;
-        bool literal = literalSize(line, size);
+        Literal literal = literalSize(line, size);
+        if (literal == Literal::Invalid) fault(W("неверный размер литерала: ") + line.substr(line.rfind('{')));
         reply.untagged.push_back(std::move(line));
         line.clear();
-        if (literal) {
-            if (size > kMaxLiteralBytes) throw net::NetError("literal too large");
-            std::string bytes;
-            tcp_.ReadBytes(size, bytes);
-            reply.untagged.push_back(std::move(bytes));
+        if (literal == Literal::Sized) {
+            if (size > literalBudget) fault(MessageTooLargeText(settings_.maxMessageBytes));
+            literalBudget -= size;
+            reply.untagged.push_back(readLiteral(size));
         }
     }
 }
 
+std::string TImapClient::readLiteral(std::size_t size) {
+    std::string bytes, chunk;
+    while (bytes.size() < size) {
+        tcp_.ReadBytes(std::min(kLiteralChunk, size - bytes.size()), chunk);
+        bytes += chunk;
+    }
+    return bytes;
+}
+
+void TImapClient::fault(const std::string& text) {
+    protocolError_ = text;
+    throw net::NetError(text);
+}
+
 ImapReply TImapClient::Command(const std::string& command) {
     tcp_.ClearError();
+    protocolError_.clear();
     const std::string tag = "S" + std::to_string(++counter_);
     try {
         sendTagged(tag, {command});
         return readReply(tag);
     } catch (const net::NetError&) {
+        // The reply was left in the middle: nothing more can be read on this connection.
+        if (!protocolError_.empty()) tcp_.Close();
         return {};
     }
 }
@@ -185,10 +218,12 @@ bool TImapClient::UidSearchAll(std::vector<std::string>& uids) {
     ImapReply r = Command("UID SEARCH ALL");
     if (!r.Ok()) return false;
     uids.clear();
+    // A server that names a uid twice still holds one message by it.
+    std::unordered_set<std::string> seen;
     for (const auto& line : r.untagged) {
         if (!startsWith(line, "* SEARCH")) continue;
-        auto w = words(line.substr(8));
-        uids.insert(uids.end(), w.begin(), w.end());
+        for (auto& uid : words(line.substr(8)))
+            if (seen.insert(uid).second) uids.push_back(std::move(uid));
     }
     return true;
 }
@@ -197,11 +232,47 @@ bool TImapClient::UidFetch(const std::string& uid, std::string& response) {
     ImapReply r = Command("UID FETCH " + uid + " (RFC822)");
     response.clear();
     if (!r.Ok()) return false;
+    // The message is the literal of an untagged FETCH; without one the server has no
+    // message by that uid any more, whatever else it reported.
+    bool hasMessage = false;
+    for (std::size_t i = 0; i + 1 < r.untagged.size() && !hasMessage; ++i) {
+        std::size_t size = 0;
+        const std::string& line = r.untagged[i];
+        hasMessage = startsWith(line, "* ") && line.find(" FETCH ") != std::string::npos &&
+                     literalSize(line, size) == Literal::Sized;
+    }
+    if (!hasMessage) return true;
     for (const auto& item : r.untagged) response.append(item).append("\r\n");
     return true;
 }
 
-void TImapClient::UidStoreDeleted(const std::string& uid) { Command("UID STORE " + uid + " +FLAGS.SILENT (\\Deleted)"); }
+void TImapClient::UidStoreDeleted(const std::vector<std::string>& uids) {
+    for (const std::string& set : UidSets(uids)) Command("UID STORE " + set + " +FLAGS.SILENT (\\Deleted)");
+}
+
+std::vector<std::string> UidSets(const std::vector<std::string>& uids) {
+    std::vector<unsigned long> numbers;
+    for (const auto& uid : uids) {
+        unsigned long n = 0;
+        auto [ptr, ec] = std::from_chars(uid.data(), uid.data() + uid.size(), n);
+        if (ec == std::errc{} && ptr == uid.data() + uid.size() && n > 0) numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<std::string> sets;
+    std::string set;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+        if (!set.empty()) set += ',';
+        set += std::to_string(numbers[i]);
+        if (j > i) set += ':' + std::to_string(numbers[j]);
+        if (set.size() > kMaxSetText) sets.push_back(std::move(set)), set.clear();
+        i = j + 1;
+    }
+    if (!set.empty()) sets.push_back(std::move(set));
+    return sets;
+}
 
 void TImapClient::Logout() {
     if (!tcp_.IsOpen()) return;

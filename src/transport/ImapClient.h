@@ -5,7 +5,8 @@
 // Commands go out as "S<n> <command>" with n counting from 1 per connection. A reply is
 // read up to the line that starts with the tag; every line before it is an untagged
 // item, and a line ending in "{size}" is followed by a literal of exactly that many
-// bytes, kept as an item of its own. Commands return false for a refusal or a
+// bytes, kept as an item of its own; the literals of one reply may add up to at most
+// maxMessageBytes. Commands return false for a refusal or a
 // socket-level failure; SocketError() then holds the failure's description and stays
 // empty when only the server refused. The password is sent only inside LOGIN.
 
@@ -38,16 +39,18 @@ public:
     bool Login();
     // SELECT "folder"; the folder's UIDVALIDITY when the server names it.
     bool Select(const std::string& folder, std::string& uidValidity);
-    // UID SEARCH ALL: the unique ids of every message, in the server's order.
+    // UID SEARCH ALL: the unique ids of every message, in the server's order, each once.
     bool UidSearchAll(std::vector<std::string>& uids);
     // UID FETCH uid (RFC822): the untagged response, every item followed by CR LF.
+    // Empty when the server answered OK without the message (another client removed it).
     bool UidFetch(const std::string& uid, std::string& response);
-    // UID STORE uid +FLAGS.SILENT (\Deleted); the result is ignored.
-    void UidStoreDeleted(const std::string& uid);
+    // UID STORE uid-set +FLAGS.SILENT (\Deleted), runs of uids as ranges; the result is
+    // ignored.
+    void UidStoreDeleted(const std::vector<std::string>& uids);
     // LOGOUT (result ignored) and close; never throws.
     void Logout();
 
-    const std::string& SocketError() const { return tcp_.LastError(); }
+    const std::string& SocketError() const { return protocolError_.empty() ? tcp_.LastError() : protocolError_; }
     bool IsTls() const { return tcp_.IsTls(); }
     const std::vector<std::string>& Capabilities() const { return capabilities_; }
 
@@ -60,12 +63,20 @@ private:
     // Sends the tag and the command's pieces; a literal waits for the server's "+".
     void sendTagged(const std::string& tag, const std::vector<std::string>& pieces);
     ImapReply readReply(const std::string& tag);
+    std::string readLiteral(std::size_t size);
+    // A reply the client cannot follow: remembered for SocketError(), then thrown.
+    [[noreturn]] void fault(const std::string& text);
 
     ImapSettings settings_;
     net::TcpClient tcp_;
+    std::string protocolError_;
     int counter_ = 0;
     std::vector<std::string> capabilities_;
 };
+
+// The uids (decimal text; others are left out) as sequence sets "1:3,7", each short
+// enough for one command line.
+std::vector<std::string> UidSets(const std::vector<std::string>& uids);
 
 // An IMAP string for a LOGIN argument: a quoted string with "\" and the double quote
 // escaped, or a literal "{n}\r\n" + bytes when the text holds CR, LF, NUL or 8-bit

@@ -16,7 +16,8 @@ namespace {
 class ImapServer : public IReceiveServer {
 public:
     explicit ImapServer(const TJobSettings& s)
-        : imap_(ImapSettings{s.Host, s.Port, s.User, s.Password, s.TimeoutMs, s.AutoTLS, s.FullSSL, s.Tls}) {}
+        : imap_(ImapSettings{s.Host, s.Port, s.User, s.Password, s.TimeoutMs, s.AutoTLS, s.FullSSL, s.Tls,
+                             s.MaxMessageBytes}) {}
     bool Login() override { return imap_.Login(); }
     // A refused SELECT of INBOX leaves the list empty and is no error.
     bool List(std::vector<std::string>& serverList) override {
@@ -28,8 +29,11 @@ public:
         for (const auto& uid : uids) serverList.push_back(uid + " " + validity + "." + uid);
         return true;
     }
-    bool Fetch(const std::string& uid, std::string& raw) override { return imap_.UidFetch(uid, raw); }
-    void Delete(const std::string& uid) override { imap_.UidStoreDeleted(uid); }
+    FetchResult Fetch(const std::string& uid, std::string& raw) override {
+        if (!imap_.UidFetch(uid, raw)) return FetchResult::Failed;
+        return raw.empty() ? FetchResult::Gone : FetchResult::Fetched;
+    }
+    void Delete(const std::vector<std::string>& uids) override { imap_.UidStoreDeleted(uids); }
     void Close() override { imap_.Logout(); }
     const std::string& SocketError() const override { return imap_.SocketError(); }
     bool NotifiesNewMail() const override { return false; }

@@ -24,6 +24,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "transport/MainThread.h"
+#include "transport/ReceiveLimits.h"
 #include "transport/ServerIni.h"
 #include "transport/ZOLTMessage.h"
 
@@ -54,6 +55,7 @@ public:
     IMainThread* MainThread = &DirectMainThreadInstance();
     ServerIniCipher Cipher;            // the installation's SERVERINI cipher
     std::string TlsCaFile;             // an extra CA file trusted for TLS; empty for none
+    std::size_t MaxMessageBytes = kDefaultMaxMessageBytes;  // receiving: a larger message is refused
     // Requests the new-mail notice with the number of new messages; posted to the main
     // thread without waiting.
     std::function<void(int count)> NotifyNewMail;

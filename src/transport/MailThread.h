@@ -50,6 +50,7 @@ struct TJobSettings {
     // the client at another mailbox while the job runs does not redirect the job.
     int64_t BoxId = 0;
     db::Connection* Database = nullptr;
+    std::size_t MaxMessageBytes = 0;  // receiving: a larger message is refused
 };
 
 // What every job kind copies alike: the login, the time-out and the TLS checks.

@@ -8,9 +8,11 @@
 #include "mime/MessageFields.h"
 #include "mime/MimePart.h"
 #include "mime/PartText.h"
+#include "mime/TransferEncoding.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
 #include "text/Error.h"
+#include "transport/StoredUid.h"
 
 namespace qb {
 namespace {
@@ -20,7 +22,6 @@ namespace {
 constexpr size_t kFromWidth = 4000;
 constexpr size_t kSubjWidth = 4000;
 constexpr size_t kMsgIdWidth = 1000;
-constexpr size_t kUidlWidth = 255;
 constexpr size_t kFileNameWidth = 1024;
 // A named message part holds its named parts again, so attachment data can add up to
 // more than the message itself. Legitimate nesting stays far below this many times the
@@ -91,20 +92,50 @@ int64_t TMessageImporter::Import(const std::string& raw, const std::string& uid,
     return out.Id;
 }
 
-void TMessageImporter::store(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
-    mime::TMimeMessage message = mime::TMimeMessage::Parse(raw);
-    mime::TMessageFields fields = mime::ReadMessageFields(message.Top());
+namespace {
 
+// The header fields of the record; the body and the id are filled by the caller.
+TZOLTMessage headerRecord(const mime::TMimeMessage& message, const std::string& raw, const std::string& uid) {
+    mime::TMessageFields fields = mime::ReadMessageFields(message.Top());
     TZOLTMessage m;
     m.FromEmail = fit(std::move(fields.from), kFromWidth);
     for (const auto& item : fields.to) m.ToEmail += item + "\r\n";
     m.Subject = fit(std::move(fields.subject), kSubjWidth);
     m.CreateDate = fields.date;
-    m.Size = static_cast<int32_t>(std::min<size_t>(raw.size(), INT32_MAX));
-    m.Body = mime::MessageBodyText(message.Top());
     m.MsgId = fit(std::move(fields.messageId), kMsgIdWidth);
-    m.Uidl = fit(uid, kUidlWidth);
+    m.Size = static_cast<int32_t>(std::min<size_t>(raw.size(), INT32_MAX));
+    m.Uidl = fit(uid, kStoredUidWidth);
+    return m;
+}
 
+}  // namespace
+
+int64_t TMessageImporter::ImportUnparsed(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
+    if (!st_) Prepare();
+    TZOLTMessage m;
+    try {
+        m = headerRecord(mime::TMimeMessage::Parse(raw), raw, uid);
+    } catch (const std::exception&) {
+        // Not even the header could be read: the row keeps the raw text alone.
+        m = TZOLTMessage{};
+        m.Size = static_cast<int32_t>(std::min<size_t>(raw.size(), INT32_MAX));
+        m.Uidl = fit(uid, kStoredUidWidth);
+    }
+    try {
+        insertRow(m, raw);
+        tr_.Commit();
+    } catch (...) {
+        try {
+            tr_.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    out = std::move(m);
+    return out.Id;
+}
+
+void TMessageImporter::insertRow(TZOLTMessage& m, const std::string& raw) {
     // Each message has a transaction of its own.
     st_->insertMessage.Close();
     db::RestartTransaction(tr_, true);
@@ -132,6 +163,15 @@ void TMessageImporter::store(const std::string& raw, const std::string& uid, TZO
     ins.Execute();
     // The raw text and the body may be tens of megabytes: let go of the copies now.
     ins.SetNull("LINES").SetNull("MSGBODY");
+    if (largeBody) m.Body.clear();
+}
+
+void TMessageImporter::store(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
+    mime::TMimeMessage message = mime::TMimeMessage::Parse(raw);
+    TZOLTMessage m = headerRecord(message, raw, uid);
+    m.Body = mime::MessageBodyText(message.Top());
+    const bool largeBody = m.Body.size() > kLargeBody;
+    insertRow(m, raw);
     if (largeBody) m.Body = mime::MessageBodyText(message.Top());
 
     std::string summary;
@@ -143,7 +183,8 @@ void TMessageImporter::store(const std::string& raw, const std::string& uid, TZO
         if (part->rawBody.size() > budget) break;
         budget -= part->rawBody.size();
         std::string name = fit(part->fileName, kFileNameWidth);
-        std::string data = mime::PartText(*part);
+        // An attachment is kept as the sender's bytes: only the transfer encoding is undone.
+        std::string data = mime::DecodeBody(part->Body(), part->encoding);
         summary += "[" + UpperCase1251(name) + ":" + std::to_string(data.size()) + "]";
         att.SetText("FILENAME", name).TakeText("DATA", std::move(data));
         att.Execute();

@@ -46,11 +46,18 @@ public:
     // MSGUIDL = uid. Fills out with the stored values and returns the new message id.
     int64_t Import(const std::string& raw, const std::string& uid, TZOLTMessage& out);
 
+    // Stores a message that Import() could not store, with what can be read of it: the
+    // header fields when they parse, the raw text, an empty body and no attachment rows,
+    // so that the mailbox moves past it. Same transaction rules as Import().
+    int64_t ImportUnparsed(const std::string& raw, const std::string& uid, TZOLTMessage& out);
+
     int64_t InboxId() const { return inboxId_; }
 
 private:
     struct Statements;
     void store(const std::string& raw, const std::string& uid, TZOLTMessage& out);
+    // Starts the message's transaction and inserts its row; fills m.Id.
+    void insertRow(TZOLTMessage& m, const std::string& raw);
 
     db::Transaction& tr_;
     int64_t boxId_;

@@ -4,6 +4,7 @@
 
 #include "net/NetError.h"
 #include "text/Case1251.h"
+#include "text/Cp1251.h"
 
 namespace qb {
 
@@ -20,6 +21,10 @@ std::string ApopDigest(const std::string& timestamp, const std::string& password
         out += hex[md[i] & 15];
     }
     return out;
+}
+
+std::string MessageTooLargeText(std::size_t limit) {
+    return W("письмо больше ") + std::to_string(limit) + W(" байт");
 }
 
 TPop3Client::TPop3Client(Pop3Settings settings) : settings_(std::move(settings)) {
@@ -122,6 +127,7 @@ bool TPop3Client::Uidl(std::vector<std::string>& lines) {
 
 bool TPop3Client::Retr(int number, std::string& message) {
     tcp_.ClearError();
+    protocolError_.clear();
     message.clear();
     try {
         if (!command("RETR " + std::to_string(number))) return false;
@@ -131,6 +137,13 @@ bool TPop3Client::Retr(int number, std::string& message) {
             if (line == ".") return true;
             std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
             message.append(line, skip).append("\r\n");
+            if (message.size() > settings_.maxMessageBytes) {
+                protocolError_ = MessageTooLargeText(settings_.maxMessageBytes);
+                message.clear();
+                message.shrink_to_fit();
+                tcp_.Close();
+                return false;
+            }
         }
     } catch (const net::NetError&) {
         message.clear();

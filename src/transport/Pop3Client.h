@@ -7,10 +7,12 @@
 // empty when only the server refused. The password is sent only inside commands and
 // never appears in an error text.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "net/TcpClient.h"
+#include "transport/ReceiveLimits.h"
 
 namespace qb {
 
@@ -23,6 +25,7 @@ struct Pop3Settings {
     bool autoTls = false;  // STLS when the server offers it
     bool fullSsl = false;  // TLS from the first byte
     net::TlsOptions tls;
+    std::size_t maxMessageBytes = kDefaultMaxMessageBytes;  // a larger message is refused
 };
 
 class TPop3Client {
@@ -37,14 +40,16 @@ public:
     bool Login();
     // UIDL: the reply lines ("number uid") in the server's order.
     bool Uidl(std::vector<std::string>& lines);
-    // RETR: the message with each line followed by CR LF, dot-stuffing undone.
+    // RETR: the message with each line followed by CR LF, dot-stuffing undone. A
+    // message past maxMessageBytes is refused and the connection closed, since the rest
+    // of it is still on the way; SocketError() then says so.
     bool Retr(int number, std::string& message);
     // DELE; the reply is read and ignored.
     void Dele(int number);
     // QUIT (reply ignored) and close; never throws.
     void Quit();
 
-    const std::string& SocketError() const { return tcp_.LastError(); }
+    const std::string& SocketError() const { return protocolError_.empty() ? tcp_.LastError() : protocolError_; }
     bool UsedApop() const { return usedApop_; }
     bool IsTls() const { return tcp_.IsTls(); }
     const std::vector<std::string>& Capabilities() const { return capabilities_; }
@@ -60,10 +65,14 @@ private:
     Pop3Settings settings_;
     net::TcpClient tcp_;
     std::string reply_;
+    std::string protocolError_;  // a fault of the server's data rather than the socket
     std::string timestamp_;
     std::vector<std::string> capabilities_;
     bool usedApop_ = false;
 };
+
+// The reason given for a message past the size limit.
+std::string MessageTooLargeText(std::size_t limit);
 
 // The APOP digest: lower-case hexadecimal MD5 of the time stamp followed by the password.
 std::string ApopDigest(const std::string& timestamp, const std::string& password);

@@ -22,11 +22,16 @@ int MessageNumber(const std::string& text) {
 class Pop3Server : public IReceiveServer {
 public:
     explicit Pop3Server(const TJobSettings& s)
-        : pop_(Pop3Settings{s.Host, s.Port, s.User, s.Password, s.TimeoutMs, s.AutoTLS, s.FullSSL, s.Tls}) {}
+        : pop_(Pop3Settings{s.Host, s.Port, s.User, s.Password, s.TimeoutMs, s.AutoTLS, s.FullSSL, s.Tls,
+                            s.MaxMessageBytes}) {}
     bool Login() override { return pop_.Login(); }
     bool List(std::vector<std::string>& serverList) override { return pop_.Uidl(serverList); }
-    bool Fetch(const std::string& number, std::string& raw) override { return pop_.Retr(MessageNumber(number), raw); }
-    void Delete(const std::string& number) override { pop_.Dele(MessageNumber(number)); }
+    FetchResult Fetch(const std::string& number, std::string& raw) override {
+        return pop_.Retr(MessageNumber(number), raw) ? FetchResult::Fetched : FetchResult::Failed;
+    }
+    void Delete(const std::vector<std::string>& numbers) override {
+        for (const auto& number : numbers) pop_.Dele(MessageNumber(number));
+    }
     void Close() override { pop_.Quit(); }
     const std::string& SocketError() const override { return pop_.SocketError(); }
     bool NotifiesNewMail() const override { return true; }

@@ -1,14 +1,18 @@
 #include "transport/ReceiveJob.h"
 
+#include <algorithm>
+
 #include "db/Connection.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "rules/MessageSorter.h"
 #include "text/Cp1251.h"
+#include "text/Trim.h"
 #include "transport/MailClient.h"
 #include "transport/MessageImport.h"
 #include "transport/ReceiveLock.h"
 #include "transport/ReceiveServer.h"
+#include "transport/StoredUid.h"
 
 namespace qb {
 
@@ -23,6 +27,7 @@ std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client) {
     s.Engine = client.Engine;
     s.BoxId = client.BoxId;
     s.Database = client.Database;
+    s.MaxMessageBytes = client.MaxMessageBytes;
     return std::make_unique<TMailThread>(client, JobReceive, std::move(s),
                                          [](TMailThread& job) { TReceiveJob(job).ReceiveMail(); });
 }
@@ -60,6 +65,7 @@ void TReceiveJob::Receive(std::unique_ptr<IReceiveServer> server) {
     const TJobSettings& s = job_.Settings();
     std::string error;
     bool failed = false;
+    int received = 0;
     try {
         if (s.Engine) s.Engine->Prepare(1);
         const std::string where = s.Host + ":" + s.Port;
@@ -78,25 +84,34 @@ void TReceiveJob::Receive(std::unique_ptr<IReceiveServer> server) {
         }
         job_.SetStatus(W("Получение списка писем - ОК"));
         FindNewMessages();
+        // Messages stored by an earlier run that ended before it could delete them.
+        if (s.DelMail && !StoredList.empty()) server->Delete(StoredList);
         PrepareImport();
         job_.CheckCancel();
         std::string raw;
         for (const std::string& entry : NewList) {
             std::size_t eq = entry.find('=');
             std::string number = entry.substr(0, eq);
-            std::string uid = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
-            if (!server->Fetch(number, raw))
+            std::string uid = StoredUid(eq == std::string::npos ? std::string_view() : std::string_view(entry).substr(eq + 1));
+            FetchResult fetched = server->Fetch(number, raw);
+            if (fetched == FetchResult::Failed)
                 throw Error(W("[UIDL]Ошибка получения сообщения: ") + uid + "(" + server->SocketError() + ")");
+            if (fetched == FetchResult::Gone) {
+                job_.SetStatus(W("Письмо ") + uid + W(" удалено с сервера до получения - пропущено"));
+                job_.CheckCancel();
+                continue;
+            }
             ImportMessage(raw, uid);
+            ++received;
             // Only a committed message may go from the server.
-            if (s.DelMail) server->Delete(number);
+            if (s.DelMail) server->Delete({number});
             job_.DeliverMessage(message_);
             if (s.Engine) s.Engine->SortMessage(message_.Id);
             job_.CheckCancel();
         }
-        job_.SetStatus(W("Соединение завершено - получено писем: ") + std::to_string(NewList.size()));
-        if (!NewList.empty() && server->NotifiesNewMail()) {
-            job_.NotifyNewMail(static_cast<int>(NewList.size()));
+        job_.SetStatus(W("Соединение завершено - получено писем: ") + std::to_string(received));
+        if (received > 0 && server->NotifiesNewMail()) {
+            job_.NotifyNewMail(received);
             job_.RunConverter();
         }
     } catch (const std::exception& e) {
@@ -125,32 +140,41 @@ void TReceiveJob::PrepareImport() {
 
 void TReceiveJob::ImportMessage(const std::string& raw, const std::string& uid) {
     message_ = TZOLTMessage{};
-    importer_->Import(raw, uid, message_);
+    try {
+        importer_->Import(raw, uid, message_);
+    } catch (const std::exception& e) {
+        // A message that cannot be stored whole would come back on every run: keep what
+        // can be read of it, so the mailbox moves on.
+        std::string reason = e.what();
+        std::replace_if(reason.begin(), reason.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        job_.SetStatus(W("Письмо ") + uid + W(" сохранено без разбора: ") + reason);
+        message_ = TZOLTMessage{};
+        importer_->ImportUnparsed(raw, uid, message_);
+    }
 }
 
 void TReceiveJob::FindNewMessages() {
     job_.SetStatus(W("Проверка новых писем (всего ") + std::to_string(ServerList.size()) + ")...");
     NewList.clear();
+    StoredList.clear();
     const TJobSettings& s = job_.Settings();
     db::Transaction tr(*s.Database);
     db::Statement q(tr, "select id from ZOLT$MESSAGES where box_id = " + std::to_string(s.BoxId) +
                             " and MSGUIDL=:MSGUIDL");
     for (const std::string& line : ServerList) {
         std::size_t space = line.find(' ');
-        std::string uid = space == std::string::npos ? line : line.substr(space + 1);
-        std::size_t b = uid.find_first_not_of(" \t\r\n");
-        std::size_t e = uid.find_last_not_of(" \t\r\n");
-        uid = b == std::string::npos ? std::string() : uid.substr(b, e - b + 1);
-        q.SetText("MSGUIDL", uid);
+        std::string_view uid = space == std::string::npos ? std::string_view(line) : std::string_view(line).substr(space + 1);
+        q.SetText("MSGUIDL", StoredUid(uid));
         q.Execute();
         bool known = !q.Eof();
         q.Close();
-        if (known) continue;
+        if (known) {
+            StoredList.emplace_back(TrimSpace(std::string_view(line).substr(0, space)));
+            continue;
+        }
         std::string entry = line;
         if (space != std::string::npos) entry[space] = '=';
-        b = entry.find_first_not_of(" \t\r\n");
-        e = entry.find_last_not_of(" \t\r\n");
-        NewList.push_back(b == std::string::npos ? std::string() : entry.substr(b, e - b + 1));
+        NewList.emplace_back(TrimSpace(entry));
     }
     tr.Commit();
     job_.SetStatus(W("Писем на сервере: ") + std::to_string(ServerList.size()) + W(" новых: ") +

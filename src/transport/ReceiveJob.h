@@ -33,16 +33,21 @@ public:
     void ReceiveMail();
 
     // Fills NewList with the ServerList entries whose unique id the mailbox does not
-    // have yet, as "number=uid" in server order. Shared by the POP3 and IMAP receives.
+    // have yet, as "number=uid" in server order, and StoredList with the numbers of the
+    // others. Ids are compared in their stored form (StoredUid.h). Shared by the POP3
+    // and IMAP receives.
     void FindNewMessages();
 
     std::vector<std::string> ServerList;  // "number uid" as the server sent them
     std::vector<std::string> NewList;     // "number=uid"
+    std::vector<std::string> StoredList;  // numbers of messages the mailbox has already
 
 private:
     // The steps shared by both protocols, on the server the mailbox names.
     void Receive(std::unique_ptr<IReceiveServer> server);
     void PrepareImport();
+    // Stores the message; one that cannot be stored whole is stored as far as it can be
+    // read, with a status line.
     void ImportMessage(const std::string& raw, const std::string& uid);
     void release();
 

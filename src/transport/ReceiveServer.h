@@ -10,6 +10,12 @@ namespace qb {
 
 struct TJobSettings;
 
+enum class FetchResult {
+    Fetched,  // raw holds the message
+    Gone,     // the server answered, but no longer has the message (another client removed it)
+    Failed,   // refused or broken off: SocketError() says why
+};
+
 class IReceiveServer {
 public:
     virtual ~IReceiveServer() = default;
@@ -18,9 +24,9 @@ public:
     // server refused to list.
     virtual bool List(std::vector<std::string>& serverList) = 0;
     // Fetches the message `number` (the part of a new-list entry before "=").
-    virtual bool Fetch(const std::string& number, std::string& raw) = 0;
-    // Removes (POP3) or flags (IMAP) the message; the reply is ignored.
-    virtual void Delete(const std::string& number) = 0;
+    virtual FetchResult Fetch(const std::string& number, std::string& raw) = 0;
+    // Removes (POP3) or flags (IMAP) the messages; the replies are ignored.
+    virtual void Delete(const std::vector<std::string>& numbers) = 0;
     // Says goodbye and closes; never throws.
     virtual void Close() = 0;
     virtual const std::string& SocketError() const = 0;

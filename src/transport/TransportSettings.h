@@ -4,9 +4,11 @@
 //   CipherKey, CipherIV  the SERVERINI cipher (defaults: the values every stored
 //                        mailbox was written with)
 //   TlsCaFile            an extra CA file (PEM) trusted for TLS beside the system's
+//   MaxMessageMB         the largest message a receive takes, in MiB (default 256)
 
 #include <string>
 
+#include "transport/ReceiveLimits.h"
 #include "transport/ServerIni.h"
 
 namespace qb {
@@ -16,6 +18,7 @@ class TMailClient;
 struct TransportSettings {
     ServerIniCipher Cipher;
     std::string TlsCaFile;
+    std::size_t MaxMessageBytes = kDefaultMaxMessageBytes;
 
     static TransportSettings Load(const std::string& optionsPath);
     void ApplyTo(TMailClient& client) const;

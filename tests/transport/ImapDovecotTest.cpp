@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "db/Statement.h"
@@ -115,6 +116,9 @@ struct FakeImap {
     bool imap4rev1 = true;
     bool refuseSelect = false, refuseSearch = false, refuseFetch = false;
     std::vector<std::string> messages{"Subject: one\r\n\r\nbody\r\n", "Subject: two\r\n\r\nbody\r\n"};
+    std::string search = "1 2";
+    // Replaces the untagged part of the FETCH reply of a uid.
+    std::map<int, std::string> fetchReply;
 
     void operator()(PeerLink& c) const {
         c.Send("* OK ready\r\n");
@@ -133,12 +137,16 @@ struct FakeImap {
                 ok();
             } else if (cmd == "UID SEARCH ALL") {
                 if (refuseSearch) { c.Send(tag + " BAD no\r\n"); continue; }
-                c.Send("* SEARCH 1 2\r\n");
+                c.Send("* SEARCH " + search + "\r\n");
                 ok();
             } else if (cmd.rfind("UID FETCH ", 0) == 0) {
                 int uid = std::stoi(cmd.substr(10));
                 if (refuseFetch && uid == 2) { c.Send(tag + " NO gone\r\n"); continue; }
                 const std::string& m = messages[uid - 1];
+                if (auto it = fetchReply.find(uid); it != fetchReply.end()) {
+                    c.Send(it->second + tag + " OK done\r\n");
+                    continue;
+                }
                 c.Send("* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " RFC822 {" +
                        std::to_string(m.size()) + "}\r\n" + m + ")\r\n");
                 ok();
@@ -208,11 +216,78 @@ TEST_F(ImapScripted, RefusalsEndTheJobWithTheirStatus) {
     }
 }
 
+// Replies no sound server gives: a message gone between SEARCH and FETCH, uids named
+// twice, literals of a broken size or past the message size limit.
+TEST_F(ImapScripted, HostileRepliesAreNamedAndNothingIsStoredTwice) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeImap&)> script;
+        std::vector<std::string> tail;  // the last status lines
+        std::vector<std::string> stored;
+        int fetches;
+    };
+    const std::string big(600, 'b');
+    const Case cases[] = {
+        {"gone", [](FakeImap& s) { s.fetchReply[2] = "* 1 FETCH (FLAGS (\\Seen))\r\n"; },
+         {"Письмо 77.2 удалено с сервера до получения - пропущено", "Соединение завершено - получено писем: 1"},
+         {"77.1"}, 2},
+        {"uids named twice", [](FakeImap& s) { s.search = "1 1 1 2 2"; },
+         {"Писем на сервере: 2 новых: 2", "Соединение завершено - получено писем: 2"}, {"77.1", "77.2"}, 2},
+        {"negative literal", [](FakeImap& s) { s.fetchReply[1] = "* 1 FETCH (UID 1 RFC822 {-5}\r\n"; },
+         {"[UIDL]Ошибка получения сообщения: 77.1(неверный размер литерала: {-5})"}, {}, 1},
+        {"literal size past any number",
+         [](FakeImap& s) { s.fetchReply[1] = "* 1 FETCH (UID 1 RFC822 {99999999999999999999999}\r\n"; },
+         {"[UIDL]Ошибка получения сообщения: 77.1(неверный размер литерала: {99999999999999999999999})"}, {}, 1},
+        {"literal announced past the limit",
+         [](FakeImap& s) { s.fetchReply[1] = "* 1 FETCH (UID 1 RFC822 {5000000000}\r\nshort"; },
+         {"[UIDL]Ошибка получения сообщения: 77.1(письмо больше 1000 байт)"}, {}, 1},
+        {"literals adding up past the limit",
+         [&](FakeImap& s) {
+             std::string reply = "* 2 FETCH (UID 2 RFC822 {600}\r\n" + big;
+             for (int i = 0; i < 2; ++i) reply += " X {600}\r\n" + big;
+             s.fetchReply[2] = reply + ")\r\n";
+         },
+         {"[UIDL]Ошибка получения сообщения: 77.2(письмо больше 1000 байт)"}, {"77.1"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeImap server;
+        c.script(server);
+        ScriptedPeer peer({server});
+        Use(peer);
+        client.MaxMessageBytes = 1000;
+        events.clear();
+        Receive();
+        auto lines = StatusLines();
+        ASSERT_GE(lines.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.tail.size()), lines.end()), c.tail);
+        EXPECT_EQ(StoredUids(), c.stored);
+        auto sent = peer.Received();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& l) { return l.find("UID FETCH") != std::string::npos; }),
+                  c.fetches);
+    }
+}
+
 TEST(ImapQuoting, LoginArgumentsCannotBreakTheCommand) {
     EXPECT_EQ(ImapQuoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
     EXPECT_FALSE(ImapNeedsLiteral("plain pass"));
     EXPECT_TRUE(ImapNeedsLiteral("line\r\nS9 DELETE INBOX"));
     EXPECT_TRUE(ImapNeedsLiteral("\xEF\xE0\xF0\xEE\xEB\xFC"));
+}
+
+TEST(ImapUidSets, RunsBecomeRangesAndLongSetsAreSplit) {
+    EXPECT_EQ(UidSets({"7", "1", "2", "3", "x", "9", "8", "3"}), (std::vector<std::string>{"1:3,7:9"}));
+    std::vector<std::string> odd;
+    for (int i = 1; i < 4000; i += 2) odd.push_back(std::to_string(i));
+    auto sets = UidSets(odd);
+    EXPECT_GT(sets.size(), 1u);
+    std::string joined;
+    for (const auto& set : sets) {
+        EXPECT_LE(set.size(), 4100u);
+        joined += (joined.empty() ? "" : ",") + set;
+    }
+    EXPECT_EQ(joined.substr(0, 8), "1,3,5,7,");
+    EXPECT_EQ(joined.substr(joined.size() - 5), ",3999");
 }
 
 }  // namespace

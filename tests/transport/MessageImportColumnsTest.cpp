@@ -46,7 +46,14 @@ std::vector<Case> Cases() {
         {"encoded Cyrillic file name, upper-cased in the summary only",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\n\ntext\n--b\nContent-Type: text/plain; charset=utf-8\n"
          "Content-Disposition: attachment; filename=\"=?utf-8?B?0J7RgtGH0ZHRgi50eHQ=?=\"\n\n\xD1\x91\n--b--\n",
-         "", "", "", "30.12.1899 00:00:00", "text", "", W("[ОТЧЁТ.TXT:3]"), {{W("Отчёт.txt"), W("ё") + "\r\n"}}},
+         "", "", "", "30.12.1899 00:00:00", "text", "", W("[ОТЧЁТ.TXT:4]"), {{W("Отчёт.txt"), "\xD1\x91\r\n"}}},
+        // An attachment keeps the sender's bytes (only the transfer encoding undone);
+        // the body shown for the message is still converted.
+        {"named HTML and UTF-8 text parts are stored unconverted",
+         "Content-Type: text/html; charset=utf-8; name=invoice.html\nContent-Transfer-Encoding: quoted-printable\n\n"
+         "<p>Sum =E2=9C=93</p><p>due</p>\n",
+         "", "", "", "30.12.1899 00:00:00", "Sum ?\r\n\r\ndue", "", "[INVOICE.HTML:26]",
+         {{"invoice.html", "<p>Sum \xE2\x9C\x93</p><p>due</p>\r\n"}}},
         {"drive and folders removed from the name",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\n\ntext\n--b\nContent-Type: application/octet-stream; "
          "name=\"C:\\Docs\\old\\a.bin\"\n\nxyz\n--b--\n",

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "db/Statement.h"
@@ -166,6 +167,103 @@ TEST_F(Pop3Scripted, CutConnectionLosesNothingAndTheNextReceiveCatchesUp) {
     auto lines = StatusLines();
     EXPECT_EQ(lines[5], "Писем на сервере: 3 новых: 2");
     EXPECT_EQ(sorted, 3);
+}
+
+// Ids are looked up in the form they are stored in: an id longer than the column and a
+// UIDL line with two blanks after the number are fetched once, never again.
+TEST_F(Pop3Scripted, OddIdsAreStoredOnceAndNeverFetchedAgain) {
+    const std::string longA = "A" + std::string(400, 'x');
+    const std::string longB = "B" + std::string(400, 'x');  // the same first 255 bytes but one
+    FakePop3 s;
+    s.messages = {{longA, SimpleMessage("a")}, {longB, SimpleMessage("b")}, {" spaced", SimpleMessage("c")}};
+    ScriptedPeer peer({s, s});
+    Use(peer);
+    Receive();
+    auto uids = StoredUids();
+    ASSERT_EQ(uids.size(), 3u);
+    for (const auto& uid : uids) EXPECT_LE(uid.size(), 255u);
+    EXPECT_NE(uids[0], uids[1]);
+    EXPECT_EQ(uids[2], "spaced");
+    events.clear();
+    Receive();
+    EXPECT_EQ(StatusLines()[5], "Писем на сервере: 3 новых: 0");
+    EXPECT_EQ(CountMessages(), 3);
+}
+
+// With DelMail on, a message stored by an earlier run (one killed before its DELE, or
+// one run with DelMail off) leaves the server on the next run.
+TEST_F(Pop3Scripted, DelMailAlsoRemovesMessagesStoredEarlier) {
+    FakePop3 s = ThreeMessages();
+    std::vector<int> deleted;
+    s.onDele = [&](int number) { deleted.push_back(number); };
+    s.messages.pop_back();
+    {
+        ScriptedPeer peer({s});
+        Use(peer, false);
+        Receive();
+    }
+    ASSERT_EQ(CountMessages(), 2);
+    EXPECT_TRUE(deleted.empty());
+    s.messages = ThreeMessages().messages;
+    ScriptedPeer peer({s});
+    client.POP3Port = std::stoi(peer.Port());
+    client.DelMail = true;
+    Receive();
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(StoredUids(), (std::vector<std::string>{"u1", "u2", "u3"}));
+}
+
+// A message past the size limit ends the fetch with a status that says so; nothing of
+// it is stored, and the messages before it are kept.
+TEST_F(Pop3Scripted, MessagePastTheSizeLimitIsNotStored) {
+    FakePop3 s = ThreeMessages();
+    s.messages[1].second = SimpleMessage("big", std::string(5000, 'x') + "\r\n");
+    ScriptedPeer peer({s});
+    Use(peer);
+    client.MaxMessageBytes = 4000;
+    Receive();
+    EXPECT_EQ(StatusLines().back(), "[UIDL]Ошибка получения сообщения: u2(письмо больше 4000 байт)");
+    EXPECT_EQ(StoredUids(), std::vector<std::string>{"u1"});
+}
+
+// A message the store refuses whole is kept with what could be read, so it is not
+// fetched on every run; the others go in as usual.
+TEST_F(Pop3Scripted, MessageThatCannotBeStoredWholeIsKeptUnparsed) {
+    {
+        db::Transaction tr(db);
+        db::ExecuteImmediate(tr, "create exception E_POISON 'poisoned attachment'");
+        tr.Commit();
+        db::ExecuteImmediate(tr,
+                             "create trigger T_POISON for ZOLT$ATTCHS before insert as begin "
+                             "if (new.FILENAME = 'poison.bin') then exception E_POISON; end");
+        tr.Commit();
+    }
+    FakePop3 s = ThreeMessages();
+    s.messages[1].second =
+        "Subject: poisoned\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\ntext\r\n"
+        "--b\r\nContent-Type: application/octet-stream; name=poison.bin\r\n\r\n1\r\n--b--\r\n";
+    ScriptedPeer peer({s, s});
+    Use(peer);
+    Receive();
+    auto lines = StatusLines();
+    EXPECT_EQ(lines.back(), "Соединение завершено - получено писем: 3");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[6].rfind("Письмо u2 сохранено без разбора: ", 0), 0u) << lines[6];
+    EXPECT_NE(lines[6].find("poisoned attachment"), std::string::npos) << lines[6];
+    EXPECT_EQ(StoredUids(), (std::vector<std::string>{"u1", "u2", "u3"}));
+    db::Transaction tr(db);
+    db::Statement q(tr, "select SUBJ, LINES, MSGBODY, (select count(*) from ZOLT$ATTCHS a where a.MESSAGE_ID = m.ID) "
+                        "as N from ZOLT$MESSAGES m where MSGUIDL = 'u2'");
+    q.Execute();
+    EXPECT_EQ(q.Field("SUBJ").AsText(), "poisoned");
+    EXPECT_EQ(q.Field("LINES").AsText(), s.messages[1].second);
+    EXPECT_EQ(q.Field("MSGBODY").AsText(), "");
+    EXPECT_EQ(q.Field("N").AsInt(), 0);
+    q.Close();
+    events.clear();
+    Receive();
+    EXPECT_EQ(StatusLines()[5], "Писем на сервере: 3 новых: 0");
 }
 
 TEST_F(Pop3Scripted, StoresEmptyAndNulMessagesAsReceived) {
