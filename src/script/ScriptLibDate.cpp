@@ -70,12 +70,17 @@ DateTimeParts parts(ScriptArgs a) { return DecodeDateTime(dateArg(a, 0)); }
 double today() { return std::trunc(NowLocal()); }
 
 TDateTime addMs(ScriptArgs a, std::int64_t unit) {
-    std::int64_t count = intArg(a, 1, 1), delta = 0;
-    if (__builtin_mul_overflow(count, unit, &delta)) throw ScriptFault(W("недопустимая дата"));
-    return fromMs(toMs(dateArg(a, 0)) + delta);
+    std::int64_t count = intArg(a, 1, 1), delta = 0, sum = 0;
+    if (__builtin_mul_overflow(count, unit, &delta) || __builtin_add_overflow(toMs(dateArg(a, 0)), delta, &sum))
+        throw ScriptFault(W("недопустимая дата"));
+    return fromMs(sum);
 }
 
 TDateTime addMonths(TDateTime d, std::int64_t months) {
+    // Any count past the whole calendar (10,000 years) leaves it; checked first so the
+    // sum below cannot overflow.
+    constexpr std::int64_t kCalendarMonths = 10000 * 12;
+    if (months > kCalendarMonths || months < -kCalendarMonths) throw ScriptFault(W("недопустимая дата"));
     DateTimeParts p = DecodeDateTime(d);
     std::int64_t total = static_cast<std::int64_t>(p.year) * 12 + (p.month - 1) + months;
     if (total < 12 || total >= 10000 * 12) throw ScriptFault(W("недопустимая дата"));

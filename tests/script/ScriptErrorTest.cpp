@@ -63,6 +63,37 @@ TEST(ScriptError, NamesTheFaultAndItsPosition) {
     }
 }
 
+// Counts at the ends of the 64-bit range: a script error, never an overflow.
+TEST(ScriptError, DateAndNumberFunctionsCheckTheirRange) {
+    struct Case {
+        const char* expression;
+        const char* detailPart;
+    } cases[] = {
+        {"IncMonth(Now, 9223372036854775807)", "недопустимая дата"},
+        {"IncMonth(Now, -9223372036854775807)", "недопустимая дата"},
+        {"IncMonth(Now, 120000)", "недопустимая дата"},
+        {"IncYear(Now, 9223372036854775807)", "недопустимая дата"},
+        {"IncDay(Now, 9223372036854775807)", "недопустимая дата"},
+        {"IncHour(Now, 2562047788015)", "недопустимая дата"},
+        {"IncSecond(Now, -9223372036854775)", "недопустимая дата"},
+        {"IncMinute(EncodeDate(9999, 12, 31), 1440)", "недопустимая дата"},
+        {"EncodeDate(9223372036854775807, 1, 1)", "неверная дата"},
+        {"Round(1e300)", ""},
+        {"Trunc(-1e300)", ""},
+        {"Sqr(1e200)", ""},
+        {"Power(10, 400)", ""},
+        {"Exp(1000)", ""},
+        {"Ceil(1e19)", ""},
+        {"Chr(9223372036854775807)", "0..255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        ScriptError e = ErrorOf(std::string("result := ") + c.expression + ";");
+        EXPECT_NE(Cp1251ToUtf8(e.Detail()).find(c.detailPart), std::string::npos) << Cp1251ToUtf8(e.Detail());
+    }
+    EXPECT_EQ(test::RunExpr("DateToStr(IncMonth(EncodeDate(1, 1, 31), 119987))"), test::Text("31.12.9999"));
+}
+
 TEST(ScriptError, FullMessageText) {
     EXPECT_EQ(Cp1251ToUtf8(ErrorOf("result := (1 > 2;").what()),
               "Ошибка в скрипте (строка 1, позиция 17): ожидается ')', найдено ';'");
