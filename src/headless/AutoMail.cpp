@@ -89,6 +89,8 @@ void TAutoMail::SetupEngine(int64_t boxId) {
     engine_.Database = db_;
     engine_.BoxID = boxId;
     engine_.OnFiltered = [this](TFilterEngine& sender, TFilterInfo& info) { LogSorted(sender, info); };
+    // A broken rule is named here once per run; the exit code does not change for it.
+    engine_.OnStatus = [this](TFilterEngine&, const std::string& text) { log("FILTR - " + text); };
 }
 
 void TAutoMail::SetupClient(int64_t boxId) {

@@ -20,6 +20,18 @@ std::string PatternErrorPrefix(const std::string& pattern) {
     return W("Ошибка в регулярном выражении \"") + pattern + "\"";
 }
 
+std::string TooComplex(const std::string& pattern, const std::string& reason) {
+    return PatternErrorPrefix(pattern) + W(": поиск слишком сложен и прерван (") + reason + ")";
+}
+
+// Called by the library before every item of the pattern it tries (the pattern is
+// compiled with automatic callouts), at every start position: the count is the work of
+// the whole search.
+int CountStep(pcre2_callout_block*, void* data) {
+    long& steps = *static_cast<long*>(data);
+    return ++steps > ConditionPattern::kSearchStepLimit ? PCRE2_ERROR_CALLOUT : 0;
+}
+
 }  // namespace
 
 ConditionPattern::ConditionPattern(std::string_view pattern) : pattern_(pattern) {
@@ -29,8 +41,8 @@ ConditionPattern::ConditionPattern(std::string_view pattern) : pattern_(pattern)
     pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(), PCRE2_CASELESS,
-                          &errorCode, &errorOffset, compileContext.get());
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(),
+                          PCRE2_CASELESS | PCRE2_AUTO_CALLOUT, &errorCode, &errorOffset, compileContext.get());
     if (!code_)
         throw Error(PatternErrorPrefix(pattern_) + W(" в позиции ") + std::to_string(errorOffset) + ": " +
                     PcreMessage(errorCode));
@@ -45,6 +57,7 @@ ConditionPattern::ConditionPattern(std::string_view pattern) : pattern_(pattern)
     pcre2_set_match_limit(matchContext_, kMatchLimit);
     pcre2_set_depth_limit(matchContext_, kDepthLimit);
     pcre2_set_heap_limit(matchContext_, kHeapLimitKib);
+    pcre2_set_callout(matchContext_, &CountStep, &steps_);
 }
 
 ConditionPattern::~ConditionPattern() {
@@ -54,12 +67,15 @@ ConditionPattern::~ConditionPattern() {
 }
 
 bool ConditionPattern::Matches(std::string_view subject) const {
+    steps_ = 0;
     int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, PCRE2_NOTEMPTY,
                          matchData_, matchContext_);
     if (rc >= 0) return true;
     if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (rc == PCRE2_ERROR_CALLOUT)
+        throw Error(TooComplex(pattern_, W("более ") + std::to_string(kSearchStepLimit) + W(" шагов")));
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT)
-        throw Error(PatternErrorPrefix(pattern_) + W(": поиск слишком сложен и прерван (") + PcreMessage(rc) + ")");
+        throw Error(TooComplex(pattern_, PcreMessage(rc)));
     throw Error(PatternErrorPrefix(pattern_) + ": " + PcreMessage(rc));
 }
 

@@ -23,12 +23,17 @@ public:
     ConditionPattern& operator=(const ConditionPattern&) = delete;
 
     // Searches the subject once from its start, unanchored, for a non-empty match.
-    // Throws qb::Error, like an invalid pattern, when a match limit is reached.
+    // Throws qb::Error, like an invalid pattern, when a limit below is reached.
     bool Matches(std::string_view subject) const;
 
-    // A pattern that backtracks without end must not hold up a receive: a search gives
-    // up after this many backtracking steps (well under a second of work, far beyond
-    // what a sane pattern needs on a header or a body)...
+    // A pattern that backtracks without end must not hold up a receive. The library's
+    // match limit counts the steps from one start position only, so a subject of many
+    // short lines that each nearly match ("(a+)+$" on lines of "aaa...ab") could take
+    // hours; one search therefore gives up after this many steps over all its start
+    // positions together (about half a second of work, far beyond what a sane pattern
+    // needs on a header or a body)...
+    static constexpr long kSearchStepLimit = 10'000'000;
+    // ...and the library's own limits stay as a second guard: steps from one start...
     static constexpr unsigned kMatchLimit = 10'000'000;
     // ...or this deep a nesting of backtracking points...
     static constexpr unsigned kDepthLimit = 1'000'000;
@@ -40,6 +45,7 @@ private:
     pcre2_real_code_8* code_ = nullptr;
     pcre2_real_match_data_8* matchData_ = nullptr;
     pcre2_real_match_context_8* matchContext_ = nullptr;
+    mutable long steps_ = 0;  // of the search under way, counted by the step callout
 };
 
 }  // namespace qb

@@ -9,9 +9,11 @@
 //   engine.Prepare(1); ... engine.SortMessage(id) per stored message  // during a receive
 //
 // Everything runs in the calling thread. The rules are read at Prepare; rules changed
-// later are seen after the next Prepare. Errors never leave the engine: they end the
-// current call and arrive as a status text. One engine must not be used by two threads
-// at once.
+// later are seen after the next Prepare. Errors never leave the engine: a rule whose
+// condition cannot be decided (a bad pattern or script, a search cut off) is skipped
+// for that message and named in one status line per Prepare, and the other rules and
+// messages are sorted as usual; any other error ends the current call and arrives as a
+// status text. One engine must not be used by two threads at once.
 
 #include <cstdint>
 #include <functional>

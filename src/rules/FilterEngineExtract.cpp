@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "shell/Func.h"
 #include "text/Cp1251.h"
 #include "text/Error.h"
+#include "text/Trim.h"
 
 namespace qb {
 
@@ -18,15 +19,22 @@ namespace {
 constexpr mode_t kFileMode = 0666;  // narrowed by the umask
 constexpr const char* kRenameSeparator = "~";
 
+// `what` is a UTF-8 path; the message is Windows-1251 like every other, and the
+// system's text is the English one, which no process locale turns into another code page.
 [[noreturn]] void ThrowErrno(const std::string& what) {
-    throw Error(what + ": " + std::strerror(errno));
+    const char* text = strerrordesc_np(errno);
+    throw Error(Utf8ToCp1251(what) + ": " + (text ? text : "error " + std::to_string(errno)));
 }
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
+// More names than this ending in "~n" and the rename mode gives up.
+constexpr int kMaxRenameNumber = 99999;
+
+// The length of the longest start of s no longer than limit that ends between UTF-8
+// characters.
+std::size_t CharacterBoundary(const std::string& s, std::size_t limit) {
+    if (limit >= s.size()) return s.size();
+    while (limit > 0 && (static_cast<unsigned char>(s[limit]) & 0xC0) == 0x80) --limit;
+    return limit;
 }
 
 // Writes all of `data` to `fd`.
@@ -84,12 +92,23 @@ std::string AttachmentFileName(const std::string& storedName) {
     return name;
 }
 
+std::string FitFileName(const std::string& name, const std::string& suffix, std::size_t limit) {
+    std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot > kMaxKeptExtension) dot = name.size();
+    const std::string ext = name.substr(dot);
+    std::string tail = suffix + ext;
+    if (tail.size() >= limit) tail = tail.substr(0, CharacterBoundary(tail, limit / 2));
+    return name.substr(0, CharacterBoundary(name, std::min(dot, limit - tail.size()))) + tail;
+}
+
 TAttachmentFolder::TAttachmentFolder(const std::string& path) {
-    std::string folder = Trim(path);
+    std::string folder(TrimControls(path));
     if (!folder.empty() && folder.back() != '/') folder += '/';
     prefix_ = folder;
     fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) ThrowErrno(folder);
+    const long nameMax = ::fpathconf(fd_, _PC_NAME_MAX);
+    if (nameMax > 0) nameMax_ = static_cast<std::size_t>(nameMax);
 }
 
 TAttachmentFolder::~TAttachmentFolder() {
@@ -100,37 +119,43 @@ std::string TAttachmentFolder::Write(const std::string& name, const std::string&
     const std::string bare = AttachmentFileName(name);
     if (bare.empty()) return {};
     // A single path component from here on: openat() below cannot leave the folder.
-    std::string fileName = Cp1251ToUtf8(bare);
+    const std::string fileName = FitFileName(Cp1251ToUtf8(bare), "", nameMax_);
     switch (collision) {
-        case ecRename: {
-            std::string path;
-            UniqueFileName(prefix_ + fileName, kRenameSeparator, path);
-            return WriteNew(path.substr(prefix_.size()), data);
-        }
+        case ecRename:
+            return WriteRenamed(fileName, data);
         case ecOverwrite:
             return Replace(fileName, data);
-        case ecSkip: {
-            struct stat st;
-            if (::fstatat(fd_, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {};
-            try {
-                return WriteNew(fileName, data);
-            } catch (const Error&) {
-                // Taken between the test and the creation: still a skip.
-                if (::fstatat(fd_, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {};
-                throw;
-            }
-        }
+        case ecSkip:
+            return TryWriteNew(fileName, data) ? fileName : std::string();
         default:
             return {};
     }
 }
 
-// Creates the file; fails when anything (a symbolic link included) has the name.
-std::string TAttachmentFolder::WriteNew(const std::string& fileName, const std::string& data) {
+bool TAttachmentFolder::TryWriteNew(const std::string& fileName, const std::string& data) {
     const int fd = ::openat(fd_, fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (fd < 0) ThrowErrno(prefix_ + fileName);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        ThrowErrno(prefix_ + fileName);
+    }
     FillNewFile(fd_, fd, fileName, data);
-    return fileName;
+    return true;
+}
+
+// The name itself when free, else name~0.ext, name~1.ext, ... (UniqueFileName's rule).
+// Whatever has a name, a dangling link included, makes it taken: the creation itself
+// is the test, so nothing can slip in between.
+std::string TAttachmentFolder::WriteRenamed(const std::string& fileName, const std::string& data) {
+    if (TryWriteNew(fileName, data)) return fileName;
+    int& next = nextFree_[fileName];
+    for (; next <= kMaxRenameNumber; ++next) {
+        const std::string candidate = FitFileName(fileName, kRenameSeparator + std::to_string(next), nameMax_);
+        if (TryWriteNew(candidate, data)) {
+            ++next;
+            return candidate;
+        }
+    }
+    throw Error("Too Much Files Found!!!");
 }
 
 // Writes a new file under a temporary name and renames it over the old one: the name

@@ -1,5 +1,6 @@
 #include "rules/FilterEngineThread.h"
 
+#include "db/DbError.h"
 #include "rules/FilterEngine.h"
 #include "rules/FilterEngineExtract.h"
 #include "text/Cp1251.h"
@@ -26,6 +27,9 @@ constexpr const char* kFlagSql = "update ZOLT$MESSAGES set READFLAG = :flag wher
 constexpr const char* kAttachmentsSql = "select * from ZOLT$ATTCHS where MESSAGE_ID = :id";
 
 constexpr const char* kFlagFailed = "Отметка о прочтении, ошибка: ";
+constexpr const char* kExtractFailed = "Извлечение вложения, ошибка: ";
+constexpr const char* kRuleFailed = "Правило \"";
+constexpr const char* kRuleFailedReason = "\" пропущено, условие не проверено: ";
 
 }  // namespace
 
@@ -127,8 +131,7 @@ void TFilterEngineThread::SortMessages() {
         const std::int64_t m = rows_->Id();
         bool acted = false;
         for (TFilterRule& rule : rules_) {
-            terms_->SetText(rule.FilterText);
-            if (!terms_->Evaluate()) continue;
+            if (!RuleMatches(rule)) continue;
             if (!rule.ParsedActions)
                 rule.ParsedActions =
                     std::make_shared<const std::vector<TFilterAction>>(ParseFilterActions(rule.Actions));
@@ -139,6 +142,21 @@ void TFilterEngineThread::SortMessages() {
         }
         if (acted && ++actedUpon % kCommitEvery == 0) CommitActions();
         terms_->NextRow();
+    }
+}
+
+bool TFilterEngineThread::RuleMatches(TFilterRule& rule) {
+    try {
+        terms_->SetText(rule.FilterText);
+        return terms_->Evaluate();
+    } catch (const db::DbError&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!rule.FailureReported) {
+            rule.FailureReported = true;
+            owner_.ReportStatus(W(kRuleFailed) + rule.Caption + W(kRuleFailedReason) + e.what());
+        }
+        return false;
     }
 }
 
@@ -213,8 +231,10 @@ void TFilterEngineThread::RunStatement(std::unique_ptr<db::Statement>& cached, c
     cached->Close();
 }
 
-// Any failure ends the action quietly: the attachments after the failing one are not
-// written, the other actions of the rule still run.
+// Each attachment is written on its own: one that cannot be written is a status line,
+// and the attachments after it are still written. A folder that cannot be opened, or
+// attachments that cannot be read, are a status line too; the other actions of the rule
+// run in any case.
 void TFilterEngineThread::ExtractAttachments(const TFilterAction& action, std::int64_t m) {
     try {
         TAttachmentFolder folder(action.TextValue);
@@ -222,14 +242,21 @@ void TFilterEngineThread::ExtractAttachments(const TFilterAction& action, std::i
         db::Statement& q = *attachmentQuery_;
         q.SetInt("id", m);
         try {
-            for (q.Execute(); !q.Eof(); q.Next())
-                folder.Write(q.Field("FILENAME").AsText(), q.Field("DATA").AsText(),
-                             static_cast<int>(action.IntValue));
+            for (q.Execute(); !q.Eof(); q.Next()) {
+                const std::string name = q.Field("FILENAME").AsText();
+                const std::string data = q.Field("DATA").AsText();
+                try {
+                    folder.Write(name, data, static_cast<int>(action.IntValue));
+                } catch (const std::exception& e) {
+                    owner_.ReportStatus(W(kExtractFailed) + "\"" + name + "\": " + e.what());
+                }
+            }
         } catch (...) {
             q.Close();
             throw;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        owner_.ReportStatus(W(kExtractFailed) + e.what());
     }
 }
 

@@ -41,6 +41,9 @@ struct TFilterRule {
     std::string Caption;
     // Parsed on first use within the worker's life: the text does not change.
     std::shared_ptr<const std::vector<TFilterAction>> ParsedActions;
+    // Its condition failed (a bad pattern or script, a search cut off) and that was
+    // reported: once per worker, that is once per receive or re-sort.
+    bool FailureReported = false;
 };
 
 class TFilterEngineThread {
@@ -73,6 +76,10 @@ private:
     // Runs the actions in transaction A, left open. False when there are none.
     bool RunActions(const std::vector<TFilterAction>& actions, std::int64_t m);
     void SortMessages();
+    // Whether the rule's condition holds for the current message. A condition that
+    // cannot be decided counts as false for this message: its error is reported once
+    // and the other rules and messages are sorted as usual. A store error propagates.
+    bool RuleMatches(TFilterRule& rule);
     // Commits transaction A, then reports the rules whose actions it held.
     void CommitActions();
     void RunAction(const TFilterAction& action, std::int64_t m);

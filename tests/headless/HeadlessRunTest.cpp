@@ -227,6 +227,32 @@ TEST_F(HeadlessRun, AllMailboxesOverPop3AndImap) {
     EXPECT_EQ(LogLines(copy.Log()), expected);
 }
 
+// A rule that cannot be checked is named once in the log; the other rules still sort
+// and the run still counts as done.
+TEST_F(HeadlessRun, ABrokenRuleIsLoggedOnceAndTheRunEndsWithZero) {
+    Box box = AddBox("auto7", "QB_POP3_PLAIN_PORT", 0);
+    int64_t kept = AddFolder(box, "Kept");
+    AddRule(box, "Сломано", Contains("SUBJ", "(unbalanced"), Actions({Action("flag", "", 1)}));
+    AddRule(box, "Все", "", Actions({Action("move", "", kept)}));
+    Deliver("auto7", "1.m", Message("a@example.test", "one", false));
+    Deliver("auto7", "2.m", Message("b@example.test", "two", false));
+
+    EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 0);
+
+    auto stored = Messages(box);
+    ASSERT_EQ(stored.size(), 2u);
+    for (const auto& m : stored) EXPECT_EQ(m.folder, kept);
+    auto lines = LogLines(copy.Log());
+    std::vector<std::string> broken;
+    for (const auto& l : lines)
+        if (l.rfind("FILTR - Правило", 0) == 0) broken.push_back(l);
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken[0].rfind("FILTR - Правило \"Сломано\" пропущено, условие не проверено: Ошибка в регулярном", 0), 0u)
+        << broken[0];
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("ERROR", 0) == 0; }),
+              0);
+}
+
 TEST_F(HeadlessRun, CommandAndMailboxEdgeCases) {
     Box box = AddBox("auto3", "QB_POP3_PLAIN_PORT", 0);
     Deliver("auto3", "1.m", Message("a@example.test", "x", false));

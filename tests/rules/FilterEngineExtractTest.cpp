@@ -76,13 +76,74 @@ TEST(FilterEngineExtract, NothingIsWrittenOutsideTheFolderOrThroughALink) {
     EXPECT_EQ(out.Write("a.txt", "new", ecOverwrite), "a.txt");  // the link is replaced, not followed
     EXPECT_FALSE(fs::is_symlink(folder + "/a.txt"));
     EXPECT_EQ(ReadFile(folder + "/a.txt"), "new");
-    // A dangling link looks free to the name search, but is never written through.
-    EXPECT_THROW(out.Write("b.txt", "evil", ecRename), Error);
+    // A dangling link counts as a taken name and is never written through.
+    EXPECT_EQ(out.Write("b.txt", "renamed", ecRename), "b~0.txt");
+    EXPECT_TRUE(fs::is_symlink(folder + "/b.txt"));
     EXPECT_FALSE(fs::exists(root + "/missing"));
 
     EXPECT_EQ(ReadFile(root + "/victim"), "keep");
     EXPECT_EQ(ReadFile(folder + "/victim"), "evil");
     EXPECT_THROW(TAttachmentFolder(root + "/does-not-exist"), Error);
+}
+
+TEST(FilterEngineExtract, OverlongNamesAreShortenedKeepingTheirExtension) {
+    const std::string cyr = "\xD0\xB9";  // one Cyrillic letter, two bytes in UTF-8
+    struct Case {
+        std::string name, suffix;
+        std::size_t limit;
+        std::string fitted;
+    } cases[] = {
+        {"report.pdf", "", 255, "report.pdf"},
+        {"report.pdf", "~7", 255, "report~7.pdf"},
+        {"abcdef.pdf", "", 8, "abcd.pdf"},
+        {"abcdef.pdf", "~12", 10, "abc~12.pdf"},
+        {"abcdef", "~0", 4, "ab~0"},
+        {cyr + cyr + cyr + ".txt", "", 9, cyr + cyr + ".txt"},  // never half a letter
+        {cyr + cyr + cyr + ".txt", "", 7, cyr + ".txt"},
+        {"a." + std::string(100, 'x'), "", 20, "a." + std::string(18, 'x')},  // no extension that long
+        {".hidden", "~0", 255, ".hidden~0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.suffix);
+        EXPECT_EQ(FitFileName(c.name, c.suffix, c.limit), c.fitted);
+    }
+}
+
+// The rename mode goes on from the last number it gave a name, instead of testing ~0,
+// ~1, ... again for every attachment of one name.
+TEST(FilterEngineExtract, RenamingGoesOnFromTheLastNumberGiven) {
+    const std::string folder = NewTempFolder("extract-rename");
+    TAttachmentFolder out(folder);
+    for (int i = 0; i < 4; ++i) out.Write("same.txt", std::to_string(i), ecRename);
+    fs::remove(folder + "/same~0.txt");
+    EXPECT_EQ(out.Write("same.txt", "4", ecRename), "same~3.txt");
+    const std::string longName = std::string(10000, 'n') + ".pdf";
+    const std::string first = out.Write(longName, "a", ecRename), second = out.Write(longName, "b", ecRename);
+    EXPECT_EQ(first, std::string(251, 'n') + ".pdf");
+    EXPECT_EQ(second, std::string(249, 'n') + "~0.pdf");
+    EXPECT_EQ(ReadFile(folder + "/" + second), "b");
+}
+
+TEST_F(FilterEngineTest, EachAttachmentIsExtractedOnItsOwnAndAFailureIsAStatus) {
+    const std::string folder = NewTempFolder("extract-each");
+    fs::create_directories(folder + "/busy.txt/inside");  // a folder cannot be replaced by a file
+    const auto m = AddMessage(inbox);
+    AddAttachment(m, "first.txt", "1");
+    AddAttachment(m, "busy.txt", "2");
+    AddAttachment(m, std::string(1000, 'n') + ".pdf", "3");  // the column holds 1024
+    AddAttachment(m, "last.txt", "4");
+    AddRule("save", "", Actions({Action("extract", folder, ecOverwrite), Action("move", "", folderA)}));
+
+    engine.Prepare(1);
+    engine.SortMessage(m);
+
+    EXPECT_EQ(ReadFile(folder + "/first.txt"), "1");
+    EXPECT_EQ(ReadFile(folder + "/" + std::string(251, 'n') + ".pdf"), "3");
+    EXPECT_EQ(ReadFile(folder + "/last.txt"), "4");
+    EXPECT_TRUE(fs::is_directory(folder + "/busy.txt"));
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0].rfind("Извлечение вложения, ошибка: \"busy.txt\": ", 0), 0u) << statuses[0];
+    EXPECT_EQ(FolderOf(m), folderA);
 }
 
 TEST_F(FilterEngineTest, ExtractActionWritesEveryAttachmentOfMatchingMessages) {
@@ -107,7 +168,7 @@ TEST_F(FilterEngineTest, ExtractActionWritesEveryAttachmentOfMatchingMessages) {
     EXPECT_EQ(filtered.size(), 3u);  // the rule counts for a message without attachments too
 }
 
-TEST_F(FilterEngineTest, ExtractIntoAMissingFolderIsSilentAndTheOtherActionsRun) {
+TEST_F(FilterEngineTest, ExtractIntoAMissingFolderIsAStatusAndTheOtherActionsRun) {
     const auto m = AddMessage(inbox);
     AddAttachment(m, "a.txt", "a");
     AddRule("save", "", Actions({Action("extract", "/nonexistent/quillbay", ecOverwrite), Action("move", "", folderA)}));
@@ -117,7 +178,8 @@ TEST_F(FilterEngineTest, ExtractIntoAMissingFolderIsSilentAndTheOtherActionsRun)
 
     EXPECT_FALSE(fs::exists("/nonexistent"));
     EXPECT_EQ(FolderOf(m), folderA);
-    EXPECT_TRUE(statuses.empty());
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0].rfind("Извлечение вложения, ошибка: /nonexistent/quillbay/: ", 0), 0u) << statuses[0];
     EXPECT_EQ(filtered.size(), 1u);
 }
 

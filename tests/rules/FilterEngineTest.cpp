@@ -184,34 +184,46 @@ TEST_F(FilterEngineTest, FailingMoveAndCopyAreSilentAndAFailingFlagIsReported) {
     EXPECT_EQ(finished, 2);
 }
 
-TEST_F(FilterEngineTest, AnInvalidPatternStopsTheCallWithItsErrorAsStatus) {
-    const auto first = AddMessage(inbox, Message().Subj("first"));
+// A rule whose condition cannot be decided is skipped; the rules after it and the
+// messages after the current one are sorted as usual, and each broken rule is named
+// once per Prepare. A runaway pattern counts as such a rule.
+TEST_F(FilterEngineTest, ABrokenRuleIsSkippedAndNamedOncePerPrepare) {
+    std::string hostileBody;
+    for (int i = 0; i < 40; ++i) hostileBody += std::string(16, 'a') + "b\r\n";
+    const auto first = AddMessage(inbox, Message().Subj("first").Body(hostileBody));
     const auto second = AddMessage(inbox, Message().Subj("second"));
     AddRule("mark", "", Actions({Action("flag", "", 1)}));
-    AddRule("broken", Contains("SUBJ", "(unbalanced"), Actions({Action("move", "", folderA)}));
+    AddRule("unbalanced", Contains("SUBJ", "(unbalanced"), Actions({Action("move", "", folderA)}));
+    AddRule("formula", Cond('i', "", "MSGSIZE", "?", "1 div 0 = 1"), Actions({Action("move", "", folderA)}));
+    AddRule("runaway", Contains("MSGBODY", "(a+)+$"), Actions({Action("move", "", folderA)}));
+    AddRule("second to B", Contains("SUBJ", "second"), Actions({Action("move", "", folderB)}));
 
     engine.Prepare(0);
     engine.SortFolder(inbox);
 
-    // The first rule acted on the first message, then the second rule failed on it; what
-    // was done stays done and is reported.
-    EXPECT_EQ(Scalar("select READFLAG from ZOLT$MESSAGES where ID = " + std::to_string(first)), 1);
-    ASSERT_EQ(filtered.size(), 1u);
-    EXPECT_EQ(filtered[0].Subj, "first");
-    EXPECT_EQ(Scalar("select READFLAG from ZOLT$MESSAGES where ID = " + std::to_string(second)), 0);
+    for (auto m : {first, second}) EXPECT_EQ(Scalar("select READFLAG from ZOLT$MESSAGES where ID = " + std::to_string(m)), 1);
     EXPECT_EQ(FolderOf(first), inbox);
-    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(FolderOf(second), folderB);
+    EXPECT_EQ(filtered.size(), 3u);
+    ASSERT_EQ(statuses.size(), 5u);
     EXPECT_EQ(statuses[0], "Инициализация сортировщика писем - ОК");
-    EXPECT_NE(statuses[1], "Сортировка писем - OK");
-    EXPECT_FALSE(statuses[1].empty());
+    const char* broken[] = {"unbalanced", "formula", "runaway"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string head = std::string("Правило \"") + broken[i] + "\" пропущено, условие не проверено: ";
+        EXPECT_EQ(statuses[1 + i].rfind(head, 0), 0u) << statuses[1 + i];
+        EXPECT_GT(statuses[1 + i].size(), head.size());
+    }
+    EXPECT_NE(statuses[3].find("поиск слишком сложен"), std::string::npos) << statuses[3];
+    EXPECT_EQ(statuses[4], "Сортировка писем - OK");
     EXPECT_EQ(finished, 1);
 
-    // Single-message mode reports errors too.
+    // Single-message mode: one line per broken rule for the whole run, not per message.
     statuses.clear();
     engine.Prepare(1);
     engine.SortMessage(second);
-    ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_EQ(finished, 2);
+    engine.SortMessage(second);
+    EXPECT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(finished, 3);
 }
 
 TEST_F(FilterEngineTest, RulesAreReadAtPrepare) {
