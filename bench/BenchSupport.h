@@ -11,9 +11,7 @@
 #include <string>
 
 #include "db/Connection.h"
-#include "db/Statement.h"
-#include "db/Transaction.h"
-#include "transport/ServerIni.h"
+#include "transport/MailBox.h"
 
 namespace qb::bench {
 
@@ -44,21 +42,14 @@ inline void StopServers(const std::string& folder) {
 // A new mailbox receiving from 127.0.0.1:port (protocol 0 POP3, 1 IMAP); its id.
 inline int64_t CreateReceivingMailbox(db::Connection& db, const std::string& caption, const std::string& port,
                                       int protocol, const std::string& user, const std::string& password) {
-    TMemIni ini;
-    ini.WriteString("Main", "POP3Host", "127.0.0.1");
-    ini.WriteString("Main", "POP3Port", port);
-    ini.WriteInteger("Main", "Protocol", protocol);
-    ini.WriteString("Main", "User", user);
-    ini.WriteString("Main", "Password", password);
-    db::Transaction tr(db);
-    db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX(:caption, 0)");
-    p.SetText("caption", caption).Execute();
-    const int64_t id = p.Field("ID").AsInt64();
-    p.Close();
-    db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :S where ID = :ID");
-    u.SetText("S", EncryptText(ini.Render())).SetInt("ID", id).Execute();
-    tr.Commit();
-    return id;
+    TBoxProperties box;
+    box.Caption = caption;
+    box.Server.POP3Host = "127.0.0.1";
+    box.Server.POP3Port = port;
+    box.Server.Protocol = protocol;
+    box.Server.User = user;
+    box.Server.Password = password;
+    return CreateMailbox(db, box);
 }
 
 // About `bytes` of random base64 in lines of 76 characters, each ended by `eol`.

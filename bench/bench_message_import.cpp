@@ -26,6 +26,7 @@
 #include "store/Store.h"
 #include "mime/MimePart.h"
 #include "mime/PartText.h"
+#include "transport/MailBox.h"
 #include "transport/MessageImport.h"
 
 namespace fs = std::filesystem;
@@ -84,16 +85,9 @@ int main(int argc, char** argv) {
     qb::store::CreateStore(params);
     qb::db::Connection db(params);
 
-    int64_t box = 0;
-    {
-        qb::db::Transaction tr(db);
-        qb::db::Statement q(tr, "select id, msg from ZOLT$PR_CREATEBOX(:caption, :user_id)");
-        q.SetText("caption", "Bench").SetInt("user_id", 0);
-        q.Execute();
-        box = q.Field("ID").AsInt64();
-        q.Close();
-        tr.Commit();
-    }
+    qb::TBoxProperties properties;
+    properties.Caption = "Bench";
+    const int64_t box = qb::CreateMailbox(db, properties);
 
     std::mt19937 rng(42);
     qb::db::Transaction job(db);

@@ -20,12 +20,9 @@
 #include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/FirebirdEnvironment.h"
-#include "db/Statement.h"
-#include "db/Transaction.h"
 #include "store/Store.h"
 #include "transport/MailClient.h"
 #include "text/Cp1251.h"
-#include "transport/ServerIni.h"
 
 namespace fs = std::filesystem;
 

@@ -23,11 +23,8 @@
 #include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/FirebirdEnvironment.h"
-#include "db/Statement.h"
-#include "db/Transaction.h"
 #include "store/Store.h"
 #include "transport/MailClient.h"
-#include "transport/ServerIni.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -22,9 +22,9 @@
 #include "db/Transaction.h"
 #include "store/Store.h"
 #include "text/Cp1251.h"
+#include "transport/MailBox.h"
 #include "transport/MailClient.h"
 #include "transport/SendJob.h"
-#include "transport/ServerIni.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -69,21 +69,14 @@ int main(int argc, char** argv) {
     client.Database = &db;
     client.TlsCaFile = env["QB_TEST_CA"];
     {
-        qb::TMemIni ini;
-        ini.WriteString("Main", "SMTPHost", "127.0.0.1");
-        ini.WriteString("Main", "SMTPPort", env["QB_SMTP_PORT"]);
-        ini.WriteBool("Main", "SMTPAutoTLS", true);
-        ini.WriteString("Main", "User", env["QB_SMTP_USER"]);
-        ini.WriteString("Main", "Password", env["QB_SMTP_PASSWORD"]);
-        qb::db::Transaction tr(db);
-        qb::db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX('bench', 0)");
-        p.Execute();
-        client.BoxId = p.Field("ID").AsInt64();
-        p.Close();
-        qb::db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :INI where ID = :ID");
-        u.SetText("INI", qb::EncryptText(ini.Render())).SetInt("ID", client.BoxId);
-        u.Execute();
-        tr.Commit();
+        qb::TBoxProperties box;
+        box.Caption = "bench";
+        box.Server.SMTPHost = "127.0.0.1";
+        box.Server.SMTPPort = env["QB_SMTP_PORT"];
+        box.Server.SMTPAutoTLS = true;
+        box.Server.User = env["QB_SMTP_USER"];
+        box.Server.Password = env["QB_SMTP_PASSWORD"];
+        client.BoxId = qb::CreateMailbox(db, box);
     }
     std::string error;
     if (!client.LoadBoxSettings(error)) {

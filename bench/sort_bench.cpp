@@ -28,6 +28,7 @@
 #include "rules/FilterEngine.h"
 #include "store/Store.h"
 #include "text/Cp1251.h"
+#include "transport/MailBox.h"
 #include "transport/MessageImport.h"
 
 namespace fs = std::filesystem;
@@ -231,15 +232,9 @@ int main(int argc, char** argv) {
     qb::store::CreateStore(params);
     qb::db::Connection db(params);
 
-    std::int64_t box = 0;
-    {
-        qb::db::Transaction tr(db);
-        qb::db::Statement q(tr, "select id from ZOLT$PR_CREATEBOX('Bench', 0)");
-        q.Execute();
-        box = q.Field("ID").AsInt64();
-        q.Close();
-        tr.Commit();
-    }
+    qb::TBoxProperties properties;
+    properties.Caption = "Bench";
+    const std::int64_t box = qb::CreateMailbox(db, properties);
 
     // The same messages into the store (as a receive stores them) and into the maildir.
     std::mt19937 rng(20240315);

@@ -6,6 +6,7 @@
 #include "text/Cp1251.h"
 #include "transport/MailThread.h"
 #include "transport/ReceiveJob.h"
+#include "transport/ServerSettings.h"
 
 namespace qb {
 
@@ -27,25 +28,23 @@ bool TMailClient::LoadBoxSettings(std::string& errorText) {
             q.SetInt("ID", BoxId);
             q.Execute();
             if (!q.Eof()) serverIni = q.Field("SERVERINI").AsText();
-            TMemIni ini;
-            ReadServerIni(serverIni, ini, Cipher);
-            const auto s = serverini::kSection;
-            SMTPHost = ini.ReadString(s, "SMTPHost", "");
-            SMTPPort = static_cast<int>(ini.ReadInteger(s, "SMTPPort", 25));
-            SMTPAutoTLS = ini.ReadBool(s, "SMTPAutoTLS", false);
-            SMTPFullSSL = ini.ReadBool(s, "SMTPFullSSL", false);
+            const TServerSettings ini = TServerSettings::FromStored(serverIni, Cipher);
+            SMTPHost = ini.SMTPHost;
+            SMTPPort = static_cast<int>(NumberOr(ini.SMTPPort, 25));
+            SMTPAutoTLS = ini.SMTPAutoTLS;
+            SMTPFullSSL = ini.SMTPFullSSL;
             Signature = q.Eof() ? std::string() : q.Field("SIGNATURE").AsText();
             Email = q.Eof() ? std::string() : q.Field("EMAIL").AsText();
-            Protocol = static_cast<int>(ini.ReadInteger(s, "Protocol", 0));
-            DelMail = ini.ReadBool(s, "DelMail", false);
-            POP3Host = ini.ReadString(s, "POP3Host", "");
-            POP3Port = static_cast<int>(ini.ReadInteger(s, "POP3Port", 110));
-            User = ini.ReadString(s, "User", "");
-            Password = ini.ReadString(s, "Password", "");
-            POP3AutoTLS = ini.ReadBool(s, "POP3AutoTLS", false);
-            POP3FullSSL = ini.ReadBool(s, "POP3FullSSL", false);
-            TimeoutMs = static_cast<int>(ini.ReadInteger(s, "ServerTimeOut", 60) * 1000);
-            AllowUntrustedCert = ini.ReadBool(s, serverini::kAllowUntrustedCert, false);
+            Protocol = ini.Protocol;
+            DelMail = ini.DelMail;
+            POP3Host = ini.POP3Host;
+            POP3Port = static_cast<int>(NumberOr(ini.POP3Port, 110));
+            User = ini.User;
+            Password = ini.Password;
+            POP3AutoTLS = ini.POP3AutoTLS;
+            POP3FullSSL = ini.POP3FullSSL;
+            TimeoutMs = TimeoutMsOf(ini.ServerTimeOut);
+            AllowUntrustedCert = ini.AllowUntrustedCert;
         }
         db::Statement f(tr, "select id, folder_type from ZOLT$FOLDERS where FOLDER_TYPE in (1,2,3) and box_id = " +
                                 std::to_string(BoxId));

@@ -15,7 +15,7 @@
 #include "support/TestMaildir.h"
 #include "support/TestServers.h"
 #include "text/Cp1251.h"
-#include "transport/ServerIni.h"
+#include "transport/MailBox.h"
 
 namespace fs = std::filesystem;
 
@@ -77,23 +77,19 @@ protected:
         int64_t inbox = 0;
     };
     Box AddBox(const std::string& user, const std::string& portVar, int protocol, const std::string& password = "") {
-        TMemIni ini;
-        const auto s = serverini::kSection;
-        ini.WriteString(s, "POP3Host", "127.0.0.1");
-        ini.WriteString(s, "POP3Port", ServerVar(portVar));
-        ini.WriteString(s, "User", user);
-        ini.WriteString(s, "Password", password.empty() ? "pw-" + user : password);
-        ini.WriteInteger(s, "ServerTimeOut", 10);
-        ini.WriteInteger(s, "Protocol", protocol);
+        TBoxProperties p;
+        p.Caption = user;
+        p.Email = user + "@example.test";
+        p.Server.POP3Host = "127.0.0.1";
+        p.Server.POP3Port = ServerVar(portVar);
+        p.Server.User = user;
+        p.Server.Password = password.empty() ? "pw-" + user : password;
+        p.Server.ServerTimeOut = "10";
+        p.Server.Protocol = protocol;
         Box box;
-        box.email = user + "@example.test";
+        box.email = p.Email;
+        box.id = CreateMailbox(db, p);
         db::Transaction tr(db);
-        db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX(:c, 0)");
-        p.SetText("c", user).Execute();
-        box.id = p.Field("ID").AsInt64();
-        p.Close();
-        db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :ini, EMAIL = :email where ID = :id");
-        u.SetText("ini", EncryptText(ini.Render())).SetText("email", box.email).SetInt("id", box.id).Execute();
         db::Statement f(tr, "select id from ZOLT$FOLDERS where box_id = :b and folder_type = 1");
         f.SetInt("b", box.id).Execute();
         box.inbox = f.Field("ID").AsInt64();

@@ -13,6 +13,7 @@
 #include "rules/FilterEngine.h"
 #include "support/TestStore.h"
 #include "text/Cp1251.h"
+#include "transport/MailBox.h"
 
 namespace qb::test {
 
@@ -62,12 +63,10 @@ class FilterEngineTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
+        TBoxProperties properties;
+        properties.Caption = "Box";
+        box = CreateMailbox(db, properties);
         db::Transaction tr(db);
-        db::Statement q(tr, "select id from ZOLT$PR_CREATEBOX(:caption, 0)");
-        q.SetText("caption", "Box");
-        q.Execute();
-        box = q.Field("ID").AsInt64();
-        q.Close();
         db::Statement f(tr, "select id from ZOLT$FOLDERS where box_id = :box and folder_type = 1");
         f.SetInt("box", box);
         f.Execute();

@@ -11,13 +11,9 @@ void MessageImportTest::SetUp() {
     setenv("TZ", "MSK-3", 1);
     tzset();
 
-    db::Transaction tr(db);
-    db::Statement box(tr, "select id, msg from ZOLT$PR_CREATEBOX(:caption, :user_id)");
-    box.SetText("caption", "Test").SetInt("user_id", 0);
-    box.Execute();
-    boxId = box.Field("ID").AsInt64();
-    box.Close();
-    tr.Commit();
+    TBoxProperties box;
+    box.Caption = "Test";
+    boxId = CreateMailbox(db, box);
     ASSERT_GT(boxId, 0);
 
     job.emplace(db);

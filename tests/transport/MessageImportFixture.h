@@ -13,6 +13,7 @@
 #include "db/Transaction.h"
 #include "support/TestStore.h"
 #include "support/TestText.h"
+#include "transport/MailBox.h"
 #include "transport/MessageImport.h"
 
 namespace qb::test {

@@ -9,6 +9,7 @@
 #include "db/Transaction.h"
 #include "support/TestServers.h"
 #include "text/Cp1251.h"
+#include "transport/MailBox.h"
 
 namespace fs = std::filesystem;
 
@@ -26,31 +27,19 @@ void ReceiveTest::SetUp() {
 }
 
 int64_t ReceiveTest::CreateBox(const PopBox& box) {
-    const std::string caption = "box " + std::to_string(++boxes_);
-    TMemIni ini;
-    const auto s = serverini::kSection;
-    ini.WriteString(s, "POP3Host", box.host);
-    ini.WriteString(s, "POP3Port", box.port);
-    ini.WriteBool(s, "POP3AutoTLS", box.autoTls);
-    ini.WriteBool(s, "POP3FullSSL", box.fullSsl);
-    ini.WriteString(s, "User", box.user);
-    ini.WriteString(s, "Password", box.password);
-    ini.WriteBool(s, "DelMail", box.delMail);
-    ini.WriteInteger(s, "ServerTimeOut", box.timeoutSec);
-    ini.WriteInteger(s, "Protocol", box.protocol);
-    db::Transaction tr(db);
-    db::Statement p(tr, "select ID, MSG from ZOLT$PR_CREATEBOX(:CAPTION, 0)");
-    p.SetText("CAPTION", caption);
-    p.Execute();
-    int64_t id = p.Field("ID").AsInt64();
-    EXPECT_NE(id, 0) << p.Field("MSG").AsText();
-    p.Close();
-    db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :INI, EMAIL = :EMAIL where ID = :ID");
-    u.SetText("INI", EncryptText(ini.Render()));
-    u.SetText("EMAIL", box.user + "@localhost");
-    u.SetInt("ID", id);
-    u.Execute();
-    tr.Commit();
+    TBoxProperties p;
+    p.Caption = "box " + std::to_string(++boxes_);
+    p.Email = box.user + "@localhost";
+    p.Server.POP3Host = box.host;
+    p.Server.POP3Port = box.port;
+    p.Server.POP3AutoTLS = box.autoTls;
+    p.Server.POP3FullSSL = box.fullSsl;
+    p.Server.User = box.user;
+    p.Server.Password = box.password;
+    p.Server.DelMail = box.delMail;
+    p.Server.ServerTimeOut = std::to_string(box.timeoutSec);
+    p.Server.Protocol = box.protocol;
+    const int64_t id = CreateMailbox(db, p);
     boxId = id;
     client.BoxId = id;
     std::string error;

@@ -1,5 +1,5 @@
 #pragma once
-// Shared setup of the receive tests: a fresh store with one mailbox, its SERVERINI,
+// Shared setup of the receive tests: a fresh store with one mailbox, its server settings,
 // maildirs of the loopback Dovecot users, and a client whose events are recorded.
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include "support/TestMaildir.h"
 #include "support/TestStore.h"
 #include "transport/MailClient.h"
-#include "transport/ServerIni.h"
 
 namespace qb::test {
 

@@ -12,8 +12,8 @@
 #include "db/Transaction.h"
 #include "support/TestServers.h"
 #include "text/Cp1251.h"
+#include "transport/MailBox.h"
 #include "transport/SendJob.h"
-#include "transport/ServerIni.h"
 
 namespace fs = std::filesystem;
 
@@ -31,26 +31,17 @@ void SendTest::SetUp() {
 }
 
 void SendTest::CreateBox(const SmtpBox& box) {
-    TMemIni ini;
-    const auto s = serverini::kSection;
-    ini.WriteString(s, "SMTPHost", "127.0.0.1");
-    ini.WriteString(s, "SMTPPort", box.port.empty() ? ServerVar("QB_SMTP_PORT") : box.port);
-    ini.WriteBool(s, "SMTPAutoTLS", box.autoTls);
-    ini.WriteBool(s, "SMTPFullSSL", box.fullSsl);
-    ini.WriteString(s, "User", ServerVar("QB_SMTP_USER"));
-    ini.WriteString(s, "Password", box.password.empty() ? ServerVar("QB_SMTP_PASSWORD") : box.password);
-    ini.WriteInteger(s, "ServerTimeOut", 5);  // must not apply to sending
-    db::Transaction tr(db);
-    db::Statement p(tr, "select ID, MSG from ZOLT$PR_CREATEBOX(:CAPTION, 0)");
-    p.SetText("CAPTION", "send");
-    p.Execute();
-    boxId = p.Field("ID").AsInt64();
-    p.Close();
-    db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :INI, EMAIL = 'quill@example.test' where ID = :ID");
-    u.SetText("INI", EncryptText(ini.Render()));
-    u.SetInt("ID", boxId);
-    u.Execute();
-    tr.Commit();
+    TBoxProperties p;
+    p.Caption = "send";
+    p.Email = "quill@example.test";
+    p.Server.SMTPHost = "127.0.0.1";
+    p.Server.SMTPPort = box.port.empty() ? ServerVar("QB_SMTP_PORT") : box.port;
+    p.Server.SMTPAutoTLS = box.autoTls;
+    p.Server.SMTPFullSSL = box.fullSsl;
+    p.Server.User = ServerVar("QB_SMTP_USER");
+    p.Server.Password = box.password.empty() ? ServerVar("QB_SMTP_PASSWORD") : box.password;
+    p.Server.ServerTimeOut = "5";  // must not apply to sending
+    boxId = CreateMailbox(db, p);
     client.BoxId = boxId;
     std::string error;
     ASSERT_TRUE(client.LoadBoxSettings(error)) << error;

@@ -6,6 +6,7 @@
 #include "db/Transaction.h"
 #include "support/TestStore.h"
 #include "text/Cp1251.h"
+#include "transport/MailBox.h"
 #include "transport/MailClient.h"
 #include "transport/ServerIni.h"
 
@@ -54,26 +55,24 @@ TEST(ServerIni, RendersInWritingOrderWithCrLf) {
 
 class LoadBoxSettingsTest : public test::StoreTest {
 protected:
-    int64_t NewBox(const std::string& caption, const std::string& serverIni) {
-        db::Transaction tr(db);
-        db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX(:C, 0)");
-        p.SetText("C", caption);
-        p.Execute();
-        int64_t id = p.Field("ID").AsInt64();
-        p.Close();
-        db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :S, EMAIL = 'a@b', SIGNATURE = 'sig' where ID = :ID");
-        u.SetText("S", serverIni);
-        u.SetInt("ID", id);
-        u.Execute();
-        tr.Commit();
-        return id;
+    int64_t NewBox(const std::string& caption, const TServerSettings& server) {
+        TBoxProperties p;
+        p.Caption = caption;
+        p.Email = "a@b";
+        p.Signature = "sig";
+        p.Server = server;
+        return CreateMailbox(db, p);
     }
 };
 
 TEST_F(LoadBoxSettingsTest, EmptyServerIniGivesTheDefaultsAndTheFolders) {
     TMailClient c;
     c.Database = &db;
-    c.BoxId = NewBox("empty", "");
+    c.BoxId = NewBox("empty", {});
+    db::Transaction tr(db);
+    db::Statement empty(tr, "update ZOLT$BOXES set SERVERINI = '' where ID = :ID");
+    empty.SetInt("ID", c.BoxId).Execute();
+    tr.Commit();
     std::string error;
     ASSERT_TRUE(c.LoadBoxSettings(error)) << error;
     EXPECT_EQ(c.POP3Host, "");
@@ -95,8 +94,14 @@ TEST_F(LoadBoxSettingsTest, EmptyServerIniGivesTheDefaultsAndTheFolders) {
 TEST_F(LoadBoxSettingsTest, MissingRowKeepsTheFolderIdsAndResetsTheSettings) {
     TMailClient c;
     c.Database = &db;
-    c.BoxId = NewBox("full", EncryptText("[Main]\r\nPOP3Host=h\r\nPOP3Port=995\r\nServerTimeOut=5\r\nProtocol=2\r\n"
-                                         "AllowUntrustedCert=1\r\nPassword= secret \r\n\r\n"));
+    TServerSettings server;
+    server.POP3Host = "h";
+    server.POP3Port = "995";
+    server.ServerTimeOut = "5";
+    server.Protocol = 2;
+    server.AllowUntrustedCert = true;
+    server.Password = " secret ";
+    c.BoxId = NewBox("full", server);
     std::string error;
     ASSERT_TRUE(c.LoadBoxSettings(error)) << error;
     EXPECT_EQ(c.POP3Host, "h");
