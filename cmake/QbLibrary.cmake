@@ -31,6 +31,15 @@ function(qb_ui_library)
     return()
   endif()
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  # With Ninja, the moc step reruns only when a file it knows of changes: a header added
+  # later (found by the glob) would not be moc'd in an existing build folder, and its
+  # class would fail to link. The step does watch the folder's configure dependencies,
+  # so the list of headers becomes one, rewritten only when a header comes or goes.
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_NAME}/*.h)
+  string(JOIN "\n" header_list ${headers})
+  set(header_list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.txt)
+  file(CONFIGURE OUTPUT ${header_list_file} CONTENT "${header_list}\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header_list_file})
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
 endfunction()
 

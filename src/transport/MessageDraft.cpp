@@ -251,6 +251,7 @@ std::string RecipientLines(std::string_view to) {
 }
 
 int64_t SaveToOutbox(db::Connection& database, int64_t outboxId, const TMessageDraft& draft, int64_t messageId) {
+    if (messageId == 0 && outboxId == 0) throw Error(W("У почтового ящика нет папки исходящих писем"));
     const std::string lines = draft.Compose();
     db::Transaction tr(database);
     int64_t id = messageId;

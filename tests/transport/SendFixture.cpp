@@ -1,21 +1,11 @@
 #include "transport/SendFixture.h"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "support/TestServers.h"
 #include "text/Cp1251.h"
 #include "transport/MailBox.h"
 #include "transport/SendJob.h"
-
-namespace fs = std::filesystem;
 
 namespace qb::test {
 
@@ -93,37 +83,10 @@ std::vector<std::string> SendTest::StatusLines() const {
     return out;
 }
 
-std::string SendTest::Token() {
-    static int counter = 0;
-    return "t" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
-}
+std::string SendTest::Token() { return UniqueToken(); }
 
 std::vector<std::string> SendTest::Delivered(const std::string& token, size_t count) {
-    fs::path dir = fs::path(ServerVar("QB_SMTP_SINK")) / "new";
-    std::vector<std::string> found;
-    // Exim delivers after its "250", in another process: wait for the files to appear.
-    for (int attempt = 0; attempt < 600; ++attempt) {
-        found.clear();
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir, ec)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream content;
-            content << in.rdbuf();
-            std::string text = content.str();
-            if (text.find(token) == std::string::npos) continue;
-            std::string crlf;
-            for (char c : text) {
-                if (c == '\n') crlf += '\r';
-                crlf += c;
-            }
-            found.push_back(crlf);
-        }
-        if (found.size() >= count) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(found.size(), count) << "messages delivered with " << token;
-    return found;
+    return DeliveredMessages(token, count);
 }
 
 }  // namespace qb::test
