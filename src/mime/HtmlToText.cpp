@@ -4,58 +4,194 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <memory>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "text/Cp1251.h"
+#include "text/Trim.h"
 
 namespace qb::mime {
 namespace {
 
-// gumbo frees its tree recursively, one call per level. Documents that could nest
-// deeper than this are rendered by the plain tag stripper below instead, so that a
-// hostile message cannot exhaust a worker thread's stack.
-constexpr int kMaxGumboDepth = 2000;
+// Limits of one conversion by the HTML5 parser. Mail is written by anyone, and the
+// parser's work and memory grow faster than its input on hostile markup (each parse
+// error keeps a copy of the open elements; each element opened deeper makes every later
+// tag search a longer stack). Past any limit the text comes from the plain tag stripper
+// below instead, whose work is linear in the input.
+//
+// Bytes of UTF-8 given to the parser: several times the HTML of any real letter.
+constexpr std::size_t kMaxParsedHtml = 1024 * 1024;
+// Nesting, estimated before the parse by the parser's rules (a "/>" does not close an
+// HTML element, an end tag closes only what it can reach) and measured on the tree it
+// built: real letters nest a few dozen levels.
+constexpr int kMaxDepth = 500;
+// Parse errors recorded: the text needs none of them, but each one costs a copy of the
+// open elements.
+constexpr int kMaxParseErrors = 100;
+// Memory the parser may hold: its tree takes 2 to 10 times the input on real letters.
+constexpr std::size_t kParserMemoryBase = 2 * 1024 * 1024;
+constexpr std::size_t kParserMemoryPerInputByte = 16;
 
-struct OutputDeleter {
-    void operator()(GumboOutput* out) const { gumbo_destroy_output(&kGumboDefaultOptions, out); }
-};
-
-bool isVoidTag(std::string_view name) {
-    static const char* tags[] = {"area", "base", "br",    "col",    "embed", "hr",  "img", "input",
-                                 "link", "meta", "param", "source", "track", "wbr", "p",   "li",
-                                 "td",   "th",   "tr",    "option", "dt",    "dd"};
-    for (const char* t : tags)
-        if (name.size() == std::strlen(t) && std::equal(name.begin(), name.end(), t, [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            }))
-            return true;
-    return false;
-}
-
-// A generous guess of how deep the elements of html nest: open tags minus close tags,
-// ignoring the elements that never nest or close themselves.
-int estimatedDepth(std::string_view html) {
-    int depth = 0, deepest = 0;
-    size_t gt = 0;  // the first '>' at or after the current tag name, searched once per stretch
-    for (size_t i = 0; i + 1 < html.size(); ++i) {
-        if (html[i] != '<') continue;
-        bool closing = html[i + 1] == '/';
-        size_t start = i + (closing ? 2 : 1);
-        size_t end = start;
-        while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end]))) ++end;
-        if (end == start || !std::isalpha(static_cast<unsigned char>(html[start]))) continue;
-        if (isVoidTag(html.substr(start, end - start))) continue;
-        if (closing) {
-            depth = std::max(0, depth - 1);
-        } else {
-            if (gt != std::string_view::npos && gt < end) gt = html.find('>', end);
-            if (gt != std::string_view::npos && gt > 0 && html[gt - 1] == '/') continue;
-            deepest = std::max(deepest, ++depth);
+// Every allocation of one parse, within a budget. The whole tree is released at once
+// when the arena goes (gumbo's own release recurses once per level of the tree).
+class ParserArena {
+public:
+    explicit ParserArena(std::size_t budget) : budget_(budget) {}
+    ~ParserArena() {
+        while (last_) {
+            Block* prev = last_->prev;
+            std::free(last_);
+            last_ = prev;
         }
     }
-    return deepest;
+    ParserArena(const ParserArena&) = delete;
+    ParserArena& operator=(const ParserArena&) = delete;
+
+    // Null when the budget would be exceeded.
+    void* Allocate(std::size_t size) {
+        if (size > budget_ - used_) return nullptr;
+        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+        if (!block) return nullptr;
+        *block = Block{last_, nullptr, size};
+        if (last_) last_->next = block;
+        last_ = block;
+        used_ += size;
+        return block + 1;
+    }
+    void Free(void* data) {
+        if (!data) return;
+        Block* block = static_cast<Block*>(data) - 1;
+        if (block->prev) block->prev->next = block->next;
+        if (block->next) block->next->prev = block->prev;
+        if (block == last_) last_ = block->prev;
+        used_ -= block->size;
+        std::free(block);
+    }
+
+private:
+    struct alignas(std::max_align_t) Block {
+        Block* prev;
+        Block* next;
+        std::size_t size;
+    };
+    std::size_t budget_, used_ = 0;
+    Block* last_ = nullptr;
+};
+
+// One bounded parse. gumbo cannot be told that memory ran out, so the allocator
+// leaves the parse by longjmp; only gumbo's C frames lie between, and everything the
+// parse allocated stays in the arena.
+struct BoundedParse {
+    explicit BoundedParse(std::size_t budget) : arena(budget) {}
+    ParserArena arena;
+    std::jmp_buf overBudget;
+};
+
+void* allocateInArena(void* userdata, std::size_t size) {
+    auto* parse = static_cast<BoundedParse*>(userdata);
+    void* data = parse->arena.Allocate(size);
+    if (!data) std::longjmp(parse->overBudget, 1);
+    return data;
+}
+
+void freeInArena(void* userdata, void* data) { static_cast<BoundedParse*>(userdata)->arena.Free(data); }
+
+// The document, or null when the parse needed more memory than its budget.
+const GumboOutput* parseWithin(BoundedParse& parse, const std::string& utf8) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &allocateInArena;
+    options.deallocator = &freeInArena;
+    options.userdata = &parse;
+    options.max_errors = kMaxParseErrors;
+    if (setjmp(parse.overBudget) != 0) return nullptr;
+    return gumbo_parse_with_options(&options, utf8.data(), utf8.size());
+}
+
+bool nameIs(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Elements that never hold others, and those the parser closes by themselves when the
+// next one of their kind (or a block) starts, so that they never pile up.
+bool neverNests(std::string_view name) {
+    return nameIs(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input",
+                         "keygen", "link", "meta", "param", "source", "track", "wbr", "p", "li", "td", "th", "tr",
+                         "option", "dt", "dd"});
+}
+
+// The elements that stop the parser's search for the element an end tag closes.
+bool isSpecial(std::string_view name) {
+    return nameIs(name, {"address", "applet", "article", "aside", "blockquote", "body", "button", "caption",
+                         "center", "colgroup", "details", "dir", "div", "dl", "fieldset", "figcaption", "figure",
+                         "footer", "form", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header",
+                         "hgroup", "html", "iframe", "listing", "main", "marquee", "menu", "nav", "noembed",
+                         "noframes", "noscript", "object", "ol", "plaintext", "pre", "script", "section", "select",
+                         "style", "summary", "table", "tbody", "template", "textarea", "tfoot", "thead", "title",
+                         "ul", "xmp"});
+}
+
+bool isScopeBoundary(std::string_view name) {
+    return nameIs(name, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template"});
+}
+
+// Elements whose content is text to the parser, not markup.
+bool holdsRawText(std::string_view name) {
+    return nameIs(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"});
+}
+
+// How deep the parser will nest the elements of html, estimated by its rules: a "/>"
+// closes no HTML element, an end tag closes the element of its name only when the
+// parser's search from the innermost element reaches it, the content of script, style
+// and the like is text. Stops counting past kMaxDepth.
+int estimatedDepth(std::string_view html) {
+    // How far an end tag looks for its element; one further out is taken as not found,
+    // which can only make the estimate deeper.
+    constexpr std::size_t kSearchReach = 64;
+    std::vector<std::string> open;
+    std::string name;
+    for (std::size_t i = 0; i + 1 < html.size(); ++i) {
+        if (html[i] != '<') continue;
+        if (html.compare(i, 4, "<!--") == 0) {
+            std::size_t end = html.find("-->", i + 4);
+            if (end == std::string_view::npos) break;
+            i = end + 2;
+            continue;
+        }
+        const bool closing = html[i + 1] == '/';
+        std::size_t at = i + (closing ? 2 : 1);
+        if (at >= html.size() || !std::isalpha(static_cast<unsigned char>(html[at]))) continue;
+        name.clear();
+        for (; at < html.size() && std::isalnum(static_cast<unsigned char>(html[at])); ++at)
+            name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(html[at]))));
+        if (closing) {
+            const bool special = isSpecial(name);
+            for (std::size_t k = open.size(), steps = 0; k-- > 0 && steps < kSearchReach; ++steps) {
+                if (open[k] == name) {
+                    open.resize(k);
+                    break;
+                }
+                if (special ? isScopeBoundary(open[k]) : isSpecial(open[k])) break;
+            }
+            continue;
+        }
+        if (neverNests(name)) continue;
+        if (name == "plaintext") break;  // the rest is text
+        if (holdsRawText(name)) {
+            std::size_t end = html.find("</", at);
+            while (end != std::string_view::npos && !EqualNoCaseAscii(html.substr(end + 2, name.size()), name))
+                end = html.find("</", end + 2);
+            if (end == std::string_view::npos) break;
+            i = end - 1;
+            continue;
+        }
+        open.push_back(name);
+        if (static_cast<int>(open.size()) > kMaxDepth) break;
+    }
+    return static_cast<int>(open.size());
 }
 
 // Builds the text: runs of white space collapse to one blank, and line breaks asked
@@ -222,14 +358,15 @@ const GumboNode* findBody(const GumboNode* root) {
 }
 
 // Walks the body without recursion: each entry is a node to enter, or the exit of an
-// element whose closing breaks are still due.
-void render(const GumboNode* body, TextBuilder& out) {
+// element whose closing breaks are still due. False, with the text unfinished, when
+// the parser nested the elements deeper than kMaxDepth.
+bool render(const GumboNode* body, TextBuilder& out) {
     struct Step {
         const GumboNode* node;
         bool exit;
     };
     std::vector<Step> todo{{body, false}};
-    int preDepth = 0;
+    int preDepth = 0, depth = 0;
     while (!todo.empty()) {
         Step step = todo.back();
         todo.pop_back();
@@ -241,6 +378,7 @@ void render(const GumboNode* body, TextBuilder& out) {
         if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) continue;
         GumboTag tag = n->v.element.tag;
         if (step.exit) {
+            --depth;
             if (isPreformatted(tag)) --preDepth;
             out.Break(breaksAround(tag));
             continue;
@@ -263,15 +401,41 @@ void render(const GumboNode* body, TextBuilder& out) {
         }
         out.Break(breaksAround(tag));
         if (isPreformatted(tag)) ++preDepth;
+        if (++depth > kMaxDepth) return false;
         todo.push_back(Step{n, true});
         const GumboVector& kids = n->v.element.children;
         for (unsigned i = kids.length; i-- > 0;)
             todo.push_back(Step{static_cast<const GumboNode*>(kids.data[i]), false});
     }
+    return true;
 }
 
-// For documents too deep for the parser's tree: text outside tags, script and style
-// content dropped, block tags on lines of their own, the common entities resolved.
+// The common entities resolved in one pass.
+std::string resolveEntities(std::string_view text) {
+    static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+        {"&nbsp;", " "}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        bool resolved = false;
+        if (text[i] == '&') {
+            for (const auto& [from, to] : kEntities) {
+                if (text.compare(i, from.size(), from) == 0) {
+                    out += to;
+                    i += from.size();
+                    resolved = true;
+                    break;
+                }
+            }
+        }
+        if (!resolved) out += text[i++];
+    }
+    return out;
+}
+
+// The text of markup the parser is not given (see the limits above), in time linear in
+// its length: text outside tags, script and style content dropped, block tags on lines
+// of their own, the common entities resolved.
 std::string stripTags(std::string_view html) {
     std::string text;
     size_t i = 0;
@@ -298,11 +462,7 @@ std::string stripTags(std::string_view html) {
         }
         if (name == "br" || name == "p" || name == "div" || name == "tr" || name == "li") text.push_back('\n');
     }
-    static const std::pair<const char*, const char*> entities[] = {{"&nbsp;", " "},  {"&lt;", "<"},  {"&gt;", ">"},
-                                                                   {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-    for (const auto& [from, to] : entities)
-        for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + std::strlen(to)))
-            text.replace(p, std::strlen(from), to);
+    text = resolveEntities(text);
     TextBuilder out;
     size_t start = 0;
     while (start <= text.size()) {
@@ -320,15 +480,17 @@ std::string stripTags(std::string_view html) {
 }  // namespace
 
 std::string HtmlToText(std::string_view html) {
-    std::string utf8 = Cp1251ToUtf8(html);
-    if (estimatedDepth(utf8) > kMaxGumboDepth) return Utf8ToCp1251(stripTags(utf8));
-    std::unique_ptr<GumboOutput, OutputDeleter> doc(
-        gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size()));
-    if (!doc || !doc->root) return {};
+    const std::string utf8 = Cp1251ToUtf8(html);
+    auto plainText = [&] { return Utf8ToCp1251(stripTags(utf8)); };
+    if (utf8.size() > kMaxParsedHtml || estimatedDepth(utf8) > kMaxDepth) return plainText();
+    BoundedParse parse(kParserMemoryBase + kParserMemoryPerInputByte * utf8.size());
+    const GumboOutput* doc = parseWithin(parse, utf8);
+    if (!doc) return plainText();
+    if (!doc->root) return {};
     const GumboNode* body = findBody(doc->root);
     if (!body) return {};
     TextBuilder out;
-    render(body, out);
+    if (!render(body, out)) return plainText();
     return Utf8ToCp1251(out.Take());
 }
 

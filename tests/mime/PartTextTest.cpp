@@ -157,6 +157,36 @@ TEST(HtmlToText, InlineElementsKeepTheBlanksBetweenWords) {
     }
 }
 
+// Markup that would cost the HTML parser more than its bounds is read by the plain tag
+// stripper: the text is still there, with one line per block instead of the parser's
+// blank line after a paragraph.
+TEST(HtmlToText, HostileMarkupFallsBackToPlainText) {
+    auto repeat = [](std::string_view unit, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) s += unit;
+        return s;
+    };
+    const std::string tail = "a<p>b";
+    std::string reopened = "<div>";  // distinct attributes: the parser keeps every one of them open
+    for (int i = 0; i < 60; ++i) reopened += "<b id=" + std::to_string(i) + ">";
+    reopened += "</div>";
+    ASSERT_EQ(HtmlToText(tail), "a\r\n\r\nb");  // what the parser makes of it
+    struct Case {
+        const char* name;
+        std::string html;
+    } cases[] = {
+        {"a slash closes no div", repeat("<div/>", 600) + tail},
+        {"end tags of nothing close nothing", repeat("<span>", 600) + repeat("</x>", 600) + tail},
+        {"nested deeper by the parser than the tags show", repeat("<table><td>", 200) + tail},
+        {"formatting reopened in every paragraph", reopened + repeat("<p> ", 2000) + tail},
+        {"too long for the parser", "<p>" + std::string(1024 * 1024, ' ') + "</p>" + tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HtmlToText(c.html), "a\r\nb");
+    }
+}
+
 TEST(HtmlToText, HostileNestingAndWorkerThread) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<div><span>";
