@@ -5,6 +5,7 @@
 
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
+#include "text/Trim.h"
 
 namespace qb {
 
@@ -34,14 +35,7 @@ constexpr std::array<FieldRange, TCronLine::kFieldCount> kRanges{{
     {0, 6, nullptr},
 }};
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrControl(s[b])) ++b;
-    while (e > b && IsBlankOrControl(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+std::string Trim(const std::string& s) { return std::string(TrimControls(s)); }
 
 // Takes the text before the first `separator` off `line` (and the separator with it);
 // without a separator the whole line is the token.

@@ -1,10 +1,8 @@
 #include "mime/MimeCharset.h"
 
-#include <iconv.h>
-
 #include <cctype>
-#include <cerrno>
 
+#include "mime/Iconv.h"
 #include "text/Cp1251.h"
 
 namespace qb::mime {
@@ -40,46 +38,6 @@ std::string latin1ToCp1251(std::string_view bytes) {
     return out;
 }
 
-class Iconv {
-public:
-    explicit Iconv(const std::string& from) : cd_(iconv_open("UTF-8", from.c_str())) {}
-    ~Iconv() {
-        if (ok()) iconv_close(cd_);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Whole input to UTF-8; a byte the charset rejects becomes '?' and is skipped.
-    std::string toUtf8(std::string_view bytes) {
-        std::string out;
-        out.reserve(bytes.size() + bytes.size() / 2 + 16);
-        char* in = const_cast<char*>(bytes.data());
-        size_t inLeft = bytes.size();
-        char buf[8192];
-        while (inLeft > 0) {
-            char* o = buf;
-            size_t oLeft = sizeof buf;
-            size_t rc = iconv(cd_, &in, &inLeft, &o, &oLeft);
-            out.append(buf, static_cast<size_t>(o - buf));
-            if (rc != static_cast<size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            out.push_back('?');  // EILSEQ or a truncated sequence at the end
-            ++in;
-            --inLeft;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        char* o = buf;
-        size_t oLeft = sizeof buf;
-        iconv(cd_, nullptr, nullptr, &o, &oLeft);  // flush a stateful encoding
-        out.append(buf, static_cast<size_t>(o - buf));
-        return out;
-    }
-
-private:
-    iconv_t cd_;
-};
-
 }  // namespace
 
 bool IsCp1251Charset(std::string_view charset) {
@@ -95,9 +53,9 @@ std::string ConvertToCp1251(std::string_view bytes, std::string_view charset) {
     if (name == "US-ASCII" || name == "ASCII") return std::string(bytes);
     if (name == "UTF-8" || name == "UTF8") return Utf8ToCp1251(bytes);
     if (name == "ISO-8859-1" || name == "LATIN1" || !plausibleName(name)) return latin1ToCp1251(bytes);
-    Iconv cd(name);
-    if (!cd.ok()) return latin1ToCp1251(bytes);
-    return Utf8ToCp1251(cd.toUtf8(bytes));
+    Iconv cd("UTF-8", name.c_str());
+    if (!cd.Ok()) return latin1ToCp1251(bytes);
+    return Utf8ToCp1251(cd.Convert(bytes, Iconv::OnBadInput::ReplaceByte));
 }
 
 }  // namespace qb::mime

@@ -6,6 +6,7 @@
 
 #include "mime/HtmlToText.h"
 #include "mime/MimeCharset.h"
+#include "text/Trim.h"
 
 namespace qb::mime {
 namespace {
@@ -38,12 +39,6 @@ bool isUpperHtml(const std::string& subType) {
 }
 
 }  // namespace
-
-std::string_view TrimControls(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
 
 bool DeclaresContentType(std::string_view html) {
     size_t headEnd = findNoCase(html, "</HEAD>");

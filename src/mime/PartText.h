@@ -23,7 +23,4 @@ std::string MessageBodyText(const TMimePart& part);
 // or within its first 2048 characters when the head says nothing.
 bool DeclaresContentType(std::string_view html);
 
-// Trims bytes up to and including the blank (white space and control characters).
-std::string_view TrimControls(std::string_view text);
-
 }  // namespace qb::mime

@@ -1,4 +1,5 @@
 #include "mime/TransferEncoding.h"
+#include "text/Hex.h"
 #include "text/Trim.h"
 
 #include <array>
@@ -37,13 +38,6 @@ constexpr std::array<signed char, 256> makeBase64Table() {
     return t;
 }
 constexpr auto kBase64 = makeBase64Table();
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // Value of one uuencode (or xxencode) character, -1 when it is outside the alphabet.
 int uuValue(char c, bool xx) {
@@ -97,8 +91,8 @@ std::string decodeQuotedPrintable(std::string_view text, bool terminateLast) {
         if (soft) line.remove_suffix(1);
         for (size_t i = 0; i < line.size(); ++i) {
             if (line[i] == '=') {
-                int hi = i + 1 < line.size() ? hexValue(line[i + 1]) : -1;
-                int lo = i + 2 < line.size() ? hexValue(line[i + 2]) : -1;
+                int hi = i + 1 < line.size() ? HexDigitValue(line[i + 1]) : -1;
+                int lo = i + 2 < line.size() ? HexDigitValue(line[i + 2]) : -1;
                 if (hi >= 0 && lo >= 0) {
                     out.push_back(static_cast<char>(hi * 16 + lo));
                     i += 2;

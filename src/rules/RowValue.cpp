@@ -7,21 +7,14 @@
 
 #include "script/ScriptConvert.h"
 #include "text/Error.h"
+#include "text/Trim.h"
 
 namespace qb {
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // A whole or decimal number with "." or "," as the separator, optional sign and exponent.
 bool ParseNumber(std::string_view text, double& result) {
-    std::string s(Trimmed(text));
+    std::string s(TrimControls(text));
     if (s.empty()) return false;
     for (char& c : s)
         if (c == ',') c = '.';
@@ -56,11 +49,11 @@ std::string DateText(TDateTime v) {
 
 // "dd.mm.yyyy" optionally followed by " hh:nn" or " hh:nn:ss".
 bool ParseDateText(std::string_view text, TDateTime& result) {
-    std::string s(Trimmed(text));
+    std::string s(TrimControls(text));
     DateTimeParts p;
     int used = 0;
     if (std::sscanf(s.c_str(), "%2d.%2d.%4d%n", &p.day, &p.month, &p.year, &used) != 3) return false;
-    std::string rest(Trimmed(std::string_view(s).substr(used)));
+    std::string rest(TrimControls(std::string_view(s).substr(used)));
     if (!rest.empty()) {
         int n = 0;
         p.second = 0;

@@ -5,6 +5,7 @@
 #include "shell/Func.h"
 #include "text/Cp1251.h"
 #include "text/Error.h"
+#include "text/Trim.h"
 
 namespace qb {
 namespace {
@@ -18,9 +19,7 @@ std::int32_t FindFrom(std::string_view text, char c, std::int32_t from) {
     return hit == std::string_view::npos ? kNotFound : static_cast<std::int32_t>(hit + 1);
 }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-bool IsBlankText(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlankOrControl); }
+bool IsBlankText(std::string_view s) { return TrimControls(s).empty(); }
 
 bool IsAnd(std::string_view joinOp) { return CompareTextMode(joinOp, "and", 0) == 0; }
 

@@ -2,6 +2,7 @@
 
 #include "script/ScriptLimits.h"
 #include "script/ScriptParser.h"
+#include "text/Trim.h"
 
 namespace qb {
 namespace {
@@ -10,15 +11,8 @@ namespace {
 constexpr std::string_view kWrapPrefix = "uses sysutils, strutils, math, dateutils; begin ";
 constexpr std::string_view kWrapSuffix = " end;";
 
-bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
 // Whether anything but line breaks, blanks and control characters is left.
-bool hasContent(std::string_view text) {
-    for (char c : text)
-        if (!isLineBreak(c) && !isBlankOrControl(c)) return true;
-    return false;
-}
+bool hasContent(std::string_view text) { return !TrimControls(text).empty(); }
 
 // The text begins with "uses" (any case) and a white-space character.
 bool startsWithUses(std::string_view text) {

@@ -9,26 +9,13 @@
 #include "script/ScriptLimits.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
+#include "text/Hex.h"
+#include "text/Trim.h"
 
 namespace qb::script {
 namespace {
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigit(char c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The power of ten of the leading digit of a decimal text that from_chars has accepted
 // in form ("-0.00012e-3" gives -7); only its sign is used.
@@ -67,7 +54,7 @@ long decimalExponent(std::string_view plain) {
 }  // namespace
 
 bool TryTextToInt(std::string_view text, std::int64_t& out) {
-    text = trimBlanks(text);
+    text = TrimControls(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -81,7 +68,7 @@ bool TryTextToInt(std::string_view text, std::int64_t& out) {
         if (text.empty() || text.size() > 16) return false;
         std::uint64_t bits = 0;
         for (char c : text) {
-            int d = hexDigit(c);
+            int d = HexDigitValue(c);
             if (d < 0) return false;
             bits = bits << 4 | static_cast<unsigned>(d);
         }
@@ -100,7 +87,7 @@ bool TryTextToInt(std::string_view text, std::int64_t& out) {
 }
 
 bool TryTextToFloat(std::string_view text, double& out) {
-    text = trimBlanks(text);
+    text = TrimControls(text);
     std::string plain;
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
@@ -247,7 +234,7 @@ bool ToBool(const ScriptValue& value) {
     case ScriptValue::Kind::Int: return value.AsInt() != 0;
     case ScriptValue::Kind::Double: return value.AsDouble() != 0;
     case ScriptValue::Kind::String: {
-        std::string_view text = trimBlanks(value.AsString());
+        std::string_view text = TrimControls(value.AsString());
         if (CompareNoCase1251(text, "true") == 0) return true;
         if (CompareNoCase1251(text, "false") == 0) return false;
         double d = 0;

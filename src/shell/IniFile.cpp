@@ -8,6 +8,7 @@
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
 #include "text/Error.h"
+#include "text/Hex.h"
 
 namespace qb {
 
@@ -89,12 +90,8 @@ std::optional<long long> parseInteger(const std::string& text) {
     if (i >= t.size()) return std::nullopt;
     long long v = 0;
     for (; i < t.size(); ++i) {
-        int d;
-        char c = t[i];
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
+        const int d = HexDigitValue(t[i]);
+        if (d < 0 || d >= base) return std::nullopt;
         if (v > (0x7fffffffffffffffLL - d) / base) return std::nullopt;
         v = v * base + d;
     }

@@ -7,7 +7,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "mime/TransferEncoders.h"
+#include "mime/TransferEncoding.h"
 #include "text/Case1251.h"
+#include "text/Trim.h"
 
 namespace qb {
 
@@ -59,57 +62,6 @@ std::string RunCipher(const std::string& data, const ServerIniCipher& cipher, bo
     return out;
 }
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64Encode(std::string_view in) {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i < in.size()) {
-        unsigned v = (unsigned char)in[i] << 16;
-        if (i + 1 < in.size()) v |= (unsigned char)in[i + 1] << 8;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-// Characters outside the alphabet are skipped; decoding stops at the first "=".
-std::string Base64Decode(std::string_view in) {
-    std::string out;
-    unsigned acc = 0;
-    int bits = 0;
-    for (char c : in) {
-        if (c == '=') break;
-        const char* p = c ? std::strchr(kAlphabet, c) : nullptr;
-        if (!p) continue;
-        acc = (acc << 6) | static_cast<unsigned>(p - kAlphabet);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsTrimmed(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsTrimmed(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareNoCase1251(a, b) == 0;
 }
@@ -117,16 +69,16 @@ bool SameText(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string EncryptText(std::string_view plain, const ServerIniCipher& cipher) {
-    return Base64Encode(RunCipher(Pad(plain, kBlock), cipher, true));
+    return mime::EncodeBase64(RunCipher(Pad(plain, kBlock), cipher, true));
 }
 
 std::string DecryptText(std::string_view stored, const ServerIniCipher& cipher) {
-    std::string data = Base64Decode(stored);
+    std::string data = mime::DecodeBase64(stored);
     // A cut-off last block cannot be deciphered; what precedes it still can.
     data.resize(data.size() / kBlock * kBlock);
     if (data.empty()) return {};
     std::string plain = RunCipher(data, cipher, false);
-    return std::string(Trim(plain));
+    return std::string(TrimControls(plain));
 }
 
 void TMemIni::LoadText(std::string_view text) {
@@ -134,11 +86,11 @@ void TMemIni::LoadText(std::string_view text) {
     Section* current = nullptr;
     while (!text.empty()) {
         std::size_t nl = text.find('\n');
-        std::string_view line = Trim(text.substr(0, nl));
+        std::string_view line = TrimControls(text.substr(0, nl));
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            std::string name(Trim(line.substr(1, line.size() - 2)));
+            std::string name(TrimControls(line.substr(1, line.size() - 2)));
             current = nullptr;
             for (auto& s : sections_)
                 if (SameText(s.name, name)) current = &s;
@@ -148,7 +100,8 @@ void TMemIni::LoadText(std::string_view text) {
         if (!current) continue;
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        current->entries.emplace_back(std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1))));
+        current->entries.emplace_back(std::string(TrimControls(line.substr(0, eq))),
+                                      std::string(TrimControls(line.substr(eq + 1))));
     }
 }
 

@@ -23,7 +23,14 @@ std::string EncryptText(std::string_view plain, const ServerIniCipher& cipher = 
 // The plain text with every leading and trailing byte 0..32 removed.
 std::string DecryptText(std::string_view stored, const ServerIniCipher& cipher = {});
 
-// An INI text held in memory. Reading: lines trimmed, ";" comments and blank lines
+// An INI text held in memory. It is not shell/IniFile on purpose: that one edits a
+// file in place by the private-profile rules (each write goes to the disk, foreign
+// lines are kept, "$hex" integers are read), while this one reads a whole decrypted
+// text and renders a whole new one in the stored format below (decimal integers, the
+// entries in the order written, CR LF), never touching a file. Sharing one class would
+// mix the two formats' rules.
+//
+// Reading: lines trimmed, ";" comments and blank lines
 // skipped, "[name]" opens a section, "name=value" inside a section is an entry;
 // section and key names compare without regard to case. Rendering writes "[section]",
 // the entries in the order written, and one empty line, each line ended by CR LF.
