@@ -2,6 +2,7 @@
 #include "text/Hex.h"
 #include "text/Trim.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -127,11 +128,18 @@ std::string BodyLines(std::string_view body) {
     return out;
 }
 
-std::string DecodeBase64(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
+namespace {
+
+// Base64 with the bits not yet making a byte carried from one call to the next.
+struct Base64State {
     unsigned bits = 0;
     int have = 0;
+};
+
+void decodeBase64Into(std::string_view text, Base64State& state, std::string& out) {
+    out.reserve(out.size() + text.size() / 4 * 3 + 3);
+    unsigned& bits = state.bits;
+    int& have = state.have;
     for (char c : text) {
         int v = kBase64[static_cast<unsigned char>(c)];
         if (v < 0) continue;
@@ -142,6 +150,14 @@ std::string DecodeBase64(std::string_view text) {
             out.push_back(static_cast<char>((bits >> have) & 0xFF));
         }
     }
+}
+
+}  // namespace
+
+std::string DecodeBase64(std::string_view text) {
+    std::string out;
+    Base64State state;
+    decodeBase64Into(text, state, out);
     return out;
 }
 
@@ -173,6 +189,28 @@ std::string DecodeBody(std::string_view body, TTransferEncoding encoding) {
             break;
     }
     return BodyLines(body);
+}
+
+void DecodeBodyInPieces(std::string_view body, TTransferEncoding encoding, std::size_t pieceBytes,
+                        const std::function<void(std::string_view decoded)>& sink) {
+    pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+    Base64State state;
+    std::string out;
+    for (std::size_t pos = 0; pos < body.size();) {
+        std::size_t end = std::min(body.size(), pos + pieceBytes);
+        if (encoding != TTransferEncoding::Base64 && end < body.size()) {
+            std::size_t nl = body.find('\n', end - 1);
+            end = nl == std::string_view::npos ? body.size() : nl + 1;
+        }
+        std::string_view piece = body.substr(pos, end - pos);
+        out.clear();
+        if (encoding == TTransferEncoding::Base64)
+            decodeBase64Into(piece, state, out);
+        else
+            out = DecodeBody(piece, encoding);
+        sink(out);
+        pos = end;
+    }
 }
 
 }  // namespace qb::mime

@@ -5,6 +5,8 @@
 // Every decoder is lenient: mail from the wild breaks the rules, so characters outside
 // an alphabet are skipped and malformed escapes kept as written; none of them throws.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,12 @@ std::string DecodeUuLines(std::string_view text, bool xx);
 
 // A body undone from its transfer encoding, as PartText needs it.
 std::string DecodeBody(std::string_view body, TTransferEncoding encoding);
+
+// DecodeBody for a body too large to hold decoded at once: the body is decoded in
+// pieces of about pieceBytes, each handed to sink; the pieces, joined, are exactly
+// DecodeBody's result. Base64 carries its bits across pieces; the line-based
+// encodings are cut at line ends.
+void DecodeBodyInPieces(std::string_view body, TTransferEncoding encoding, std::size_t pieceBytes,
+                        const std::function<void(std::string_view decoded)>& sink);
 
 }  // namespace qb::mime

@@ -116,18 +116,20 @@ ImapReply TImapClient::readReply(const std::string& tag) {
         if (literal == Literal::Sized) {
             if (size > literalBudget) fault(MessageTooLargeText(settings_.maxMessageBytes));
             literalBudget -= size;
-            reply.untagged.push_back(readLiteral(size));
+            readLiteral(size, reply.untagged.emplace_back());
         }
     }
 }
 
-std::string TImapClient::readLiteral(std::size_t size) {
-    std::string bytes, chunk;
-    while (bytes.size() < size) {
-        tcp_.ReadBytes(std::min(kLiteralChunk, size - bytes.size()), chunk);
-        bytes += chunk;
+void TImapClient::readLiteral(std::size_t size, std::string& into) {
+    // The size was checked against the limit: room for it is only address space until
+    // the bytes arrive, and spares copying a large message as it grows.
+    into.reserve(into.size() + size + 2);
+    std::string chunk;
+    for (std::size_t done = 0; done < size; done += chunk.size()) {
+        tcp_.ReadBytes(std::min(kLiteralChunk, size - done), chunk);
+        into += chunk;
     }
-    return bytes;
 }
 
 void TImapClient::fault(const std::string& text) {
@@ -243,6 +245,98 @@ bool TImapClient::UidFetch(const std::string& uid, std::string& response) {
     }
     if (!hasMessage) return true;
     for (const auto& item : r.untagged) response.append(item).append("\r\n");
+    return true;
+}
+
+namespace {
+
+// The uid a FETCH response names ("UID 17"), searched in its lines, not its literals.
+std::string uidOf(const std::vector<std::string_view>& lines) {
+    for (std::string_view line : lines) {
+        for (std::size_t at = line.find("UID "); at != std::string_view::npos; at = line.find("UID ", at + 1)) {
+            if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '(') continue;
+            std::size_t b = at + 4, e = b;
+            while (e < line.size() && line[e] >= '0' && line[e] <= '9') ++e;
+            if (e > b) return std::string(line.substr(b, e - b));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string TImapClient::readFetchReply(const std::string& tag,
+                                        const std::function<void(const std::string&, std::string&)>& onMessage) {
+    const std::string prefix = tag + " ";
+    std::string line;
+    for (;;) {
+        tcp_.ReadLine(line);
+        if (startsWith(line, prefix)) {
+            auto w = words(line.substr(prefix.size()));
+            return w.empty() ? std::string() : UpperCase1251(w[0]);
+        }
+        // One untagged response: a line, and while it ends with a literal, the literal
+        // and the line that goes on after it. Every literal of one response counts
+        // against the message size limit.
+        std::size_t budget = settings_.maxMessageBytes;
+        std::string response;
+        std::vector<std::pair<std::size_t, std::size_t>> lineSpans;  // the lines, not the literals
+        bool hasLiteral = false;
+        for (;;) {
+            std::size_t size = 0;
+            Literal literal = literalSize(line, size);
+            if (literal == Literal::Invalid) fault(W("неверный размер литерала: ") + line.substr(line.rfind('{')));
+            lineSpans.emplace_back(response.size(), line.size());
+            response.append(line).append("\r\n");
+            if (literal == Literal::None) break;
+            if (size > budget) fault(MessageTooLargeText(settings_.maxMessageBytes));
+            budget -= size;
+            hasLiteral = true;
+            readLiteral(size, response);
+            response.append("\r\n");
+            tcp_.ReadLine(line);
+        }
+        if (!hasLiteral || !startsWith(response, "* ") || response.find(" FETCH ") == std::string::npos) continue;
+        std::vector<std::string_view> lines;
+        for (auto [at, length] : lineSpans) lines.push_back(std::string_view(response).substr(at, length));
+        onMessage(uidOf(lines), response);
+    }
+}
+
+bool TImapClient::UidFetchMany(const std::vector<std::string>& uids, std::size_t perCommand,
+                               const std::function<bool(const std::string&, std::string&)>& sink) {
+    perCommand = std::max<std::size_t>(perCommand, 1);
+    bool stop = false;
+    for (std::size_t first = 0; first < uids.size() && !stop; first += perCommand) {
+        std::vector<std::string> chunk(uids.begin() + static_cast<std::ptrdiff_t>(first),
+                                       uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), first + perCommand)));
+        std::unordered_set<std::string> missing(chunk.begin(), chunk.end());
+        tcp_.ClearError();
+        protocolError_.clear();
+        const std::string tag = "S" + std::to_string(++counter_);
+        std::string result;
+        try {
+            std::string set;
+            for (const std::string& piece : UidSets(chunk)) set += (set.empty() ? "" : ",") + piece;
+            sendTagged(tag, {"UID FETCH " + (set.empty() ? std::string("0") : set) + " (RFC822)"});
+            result = readFetchReply(tag, [&](const std::string& uid, std::string& response) {
+                // A single-uid command knows its message even when the server leaves the
+                // UID item out.
+                const std::string& which = uid.empty() && chunk.size() == 1 ? chunk.front() : uid;
+                if (stop || !missing.erase(which)) return;
+                stop = !sink(which, response);
+            });
+        } catch (const net::NetError&) {
+            if (!protocolError_.empty()) tcp_.Close();
+            return false;
+        }
+        if (result != "OK") return false;
+        for (const std::string& uid : chunk) {
+            if (stop || !missing.count(uid)) continue;
+            std::string none;
+            stop = !sink(uid, none);
+        }
+    }
     return true;
 }
 

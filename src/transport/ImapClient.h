@@ -10,6 +10,7 @@
 // socket-level failure; SocketError() then holds the failure's description and stays
 // empty when only the server refused. The password is sent only inside LOGIN.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
     // UID FETCH uid (RFC822): the untagged response, every item followed by CR LF.
     // Empty when the server answered OK without the message (another client removed it).
     bool UidFetch(const std::string& uid, std::string& response);
+    // UID FETCH of many uids, at most perCommand of them in each command (as a uid set).
+    // Each message goes to sink(uid, response) as soon as its FETCH response is read,
+    // response being what UidFetch gives for it; after each command the uids the server
+    // did not return go to sink with an empty response. sink returns false to stop: the
+    // rest of the command's reply is then read and dropped. False when a command was
+    // refused or failed (SocketError()); the messages before it were handed over.
+    bool UidFetchMany(const std::vector<std::string>& uids, std::size_t perCommand,
+                      const std::function<bool(const std::string& uid, std::string& response)>& sink);
     // UID STORE uid-set +FLAGS.SILENT (\Deleted), runs of uids as ranges; the result is
     // ignored.
     void UidStoreDeleted(const std::vector<std::string>& uids);
@@ -63,7 +72,10 @@ private:
     // Sends the tag and the command's pieces; a literal waits for the server's "+".
     void sendTagged(const std::string& tag, const std::vector<std::string>& pieces);
     ImapReply readReply(const std::string& tag);
-    std::string readLiteral(std::size_t size);
+    void readLiteral(std::size_t size, std::string& into);
+    // Reads the reply to a UID FETCH, handing each complete FETCH response on.
+    std::string readFetchReply(const std::string& tag,
+                               const std::function<void(const std::string& uid, std::string& response)>& onMessage);
     // A reply the client cannot follow: remembered for SocketError(), then thrown.
     [[noreturn]] void fault(const std::string& text);
 

@@ -5,6 +5,8 @@
 // skip new mail. MSGUIDL holds "uidvalidity.uid", so a mailbox whose UIDVALIDITY
 // changes gets its messages again (a duplicate, never a loss).
 
+#include <unordered_set>
+
 #include "transport/ImapClient.h"
 #include "transport/MailThread.h"
 #include "transport/ReceiveServer.h"
@@ -12,6 +14,10 @@
 namespace qb {
 
 namespace {
+
+// Uids fetched by one UID FETCH: one command per message would wait a round trip for
+// each; a stop reads the rest of the command's reply, so it stays modest.
+constexpr std::size_t kUidsPerFetch = 32;
 
 class ImapServer : public IReceiveServer {
 public:
@@ -29,9 +35,22 @@ public:
         for (const auto& uid : uids) serverList.push_back(uid + " " + validity + "." + uid);
         return true;
     }
-    FetchResult Fetch(const std::string& uid, std::string& raw) override {
-        if (!imap_.UidFetch(uid, raw)) return FetchResult::Failed;
-        return raw.empty() ? FetchResult::Gone : FetchResult::Fetched;
+    void FetchMany(const std::vector<std::string>& uids, const FetchSink& sink) override {
+        bool stopped = false;
+        std::unordered_set<std::string> handed;
+        bool ok = imap_.UidFetchMany(uids, kUidsPerFetch, [&](const std::string& uid, std::string& raw) {
+            handed.insert(uid);
+            stopped = !sink(uid, raw.empty() ? FetchResult::Gone : FetchResult::Fetched, raw);
+            return !stopped;
+        });
+        if (ok || stopped) return;
+        // The failed command's first message not handed over yet is the one reported.
+        std::string none;
+        for (const auto& uid : uids)
+            if (!handed.count(uid)) {
+                sink(uid, FetchResult::Failed, none);
+                return;
+            }
     }
     void Delete(const std::vector<std::string>& uids) override { imap_.UidStoreDeleted(uids); }
     void Close() override { imap_.Logout(); }

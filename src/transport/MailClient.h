@@ -56,6 +56,9 @@ public:
     ServerIniCipher Cipher;            // the installation's SERVERINI cipher
     std::string TlsCaFile;             // an extra CA file trusted for TLS; empty for none
     std::size_t MaxMessageBytes = kDefaultMaxMessageBytes;  // receiving: a larger message is refused
+    int CommitMessages = kDefaultCommitMessages;            // receiving: group commit (ReceiveLimits.h)
+    std::size_t CommitBytes = kDefaultCommitBytes;
+    int CommitMs = kDefaultCommitMs;
     // Requests the new-mail notice with the number of new messages; posted to the main
     // thread without waiting.
     std::function<void(int count)> NotifyNewMail;

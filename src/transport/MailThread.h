@@ -51,6 +51,9 @@ struct TJobSettings {
     int64_t BoxId = 0;
     db::Connection* Database = nullptr;
     std::size_t MaxMessageBytes = 0;  // receiving: a larger message is refused
+    int CommitMessages = 1;           // receiving: group commit (ReceiveLimits.h)
+    std::size_t CommitBytes = 0;
+    int CommitMs = 0;
 };
 
 // What every job kind copies alike: the login, the time-out and the TLS checks.

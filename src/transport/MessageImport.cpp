@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "db/Blob.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "mime/MessageFields.h"
@@ -29,9 +30,13 @@ constexpr size_t kFileNameWidth = 1024;
 // length squared. Parts beyond it are left out of the attachment rows.
 constexpr size_t kAttachmentFactor = 16;
 constexpr size_t kAttachmentAllowance = 1 << 20;
-// A body larger than this (a lone attachment read as the body) is handed over to the
-// insert and read again for the record afterwards, instead of being held twice.
-constexpr size_t kLargeBody = 1 << 20;
+// Attachment data goes into its blob decoded a piece of this size at a time, so a large
+// attachment is never held decoded in memory beside the message.
+constexpr size_t kDecodePiece = 1 << 20;
+
+constexpr const char* kSavepoint = "SAVEPOINT QB_MESSAGE";
+constexpr const char* kReleaseSavepoint = "RELEASE SAVEPOINT QB_MESSAGE ONLY";
+constexpr const char* kUndoSavepoint = "ROLLBACK TO SAVEPOINT QB_MESSAGE";
 
 std::string fit(std::string text, size_t width) {
     if (text.size() > width) text.resize(width);
@@ -40,6 +45,29 @@ std::string fit(std::string text, size_t width) {
 
 bool blank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+int32_t storedSize(const std::string& raw) { return static_cast<int32_t>(std::min<size_t>(raw.size(), INT32_MAX)); }
+
+// The header fields of the record; the body and the id are filled by the caller.
+TZOLTMessage headerRecord(const mime::TMimeMessage& message, const std::string& raw, const std::string& uid) {
+    mime::TMessageFields fields = mime::ReadMessageFields(message.Top());
+    TZOLTMessage m;
+    m.FromEmail = fit(std::move(fields.from), kFromWidth);
+    for (const auto& item : fields.to) m.ToEmail += item + "\r\n";
+    m.Subject = fit(std::move(fields.subject), kSubjWidth);
+    m.CreateDate = fields.date;
+    m.MsgId = fit(std::move(fields.messageId), kMsgIdWidth);
+    m.Size = storedSize(raw);
+    m.Uidl = fit(uid, kStoredUidWidth);
+    return m;
+}
+
+// A blob holding bytes that are already in memory: written from them, never copied.
+db::BlobId writeBlob(db::Transaction& tr, std::string_view bytes) {
+    db::Blob blob = db::Blob::Create(tr);
+    blob.Write(bytes);
+    return blob.Close();
 }
 
 }  // namespace
@@ -78,9 +106,22 @@ void TMessageImporter::Prepare() {
 }
 
 int64_t TMessageImporter::Import(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
+    return committed([&] { return Stage(raw, uid, out); });
+}
+
+int64_t TMessageImporter::ImportUnparsed(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
+    return committed([&] { return StageUnparsed(raw, uid, out); });
+}
+
+template <class Fn>
+int64_t TMessageImporter::committed(Fn stage) {
     if (!st_) Prepare();
+    st_->insertMessage.Close();
+    db::RestartTransaction(tr_, true);
     try {
-        store(raw, uid, out);
+        int64_t id = stage();
+        tr_.Commit();
+        return id;
     } catch (...) {
         // Nothing of a message that failed halfway may stay in the store.
         try {
@@ -89,61 +130,54 @@ int64_t TMessageImporter::Import(const std::string& raw, const std::string& uid,
         }
         throw;
     }
+}
+
+template <class Fn>
+void TMessageImporter::inSavepoint(Fn write) {
+    if (!st_) Prepare();
+    db::ExecuteImmediate(tr_, kSavepoint);
+    try {
+        write();
+    } catch (...) {
+        // The earlier messages of the transaction stay; only this one's rows go.
+        try {
+            db::ExecuteImmediate(tr_, kUndoSavepoint);
+        } catch (...) {
+        }
+        throw;
+    }
+    db::ExecuteImmediate(tr_, kReleaseSavepoint);
+}
+
+int64_t TMessageImporter::Stage(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
+    TZOLTMessage m;
+    inSavepoint([&] { store(raw, uid, m); });
+    out = std::move(m);
     return out.Id;
 }
 
-namespace {
-
-// The header fields of the record; the body and the id are filled by the caller.
-TZOLTMessage headerRecord(const mime::TMimeMessage& message, const std::string& raw, const std::string& uid) {
-    mime::TMessageFields fields = mime::ReadMessageFields(message.Top());
-    TZOLTMessage m;
-    m.FromEmail = fit(std::move(fields.from), kFromWidth);
-    for (const auto& item : fields.to) m.ToEmail += item + "\r\n";
-    m.Subject = fit(std::move(fields.subject), kSubjWidth);
-    m.CreateDate = fields.date;
-    m.MsgId = fit(std::move(fields.messageId), kMsgIdWidth);
-    m.Size = static_cast<int32_t>(std::min<size_t>(raw.size(), INT32_MAX));
-    m.Uidl = fit(uid, kStoredUidWidth);
-    return m;
-}
-
-}  // namespace
-
-int64_t TMessageImporter::ImportUnparsed(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
-    if (!st_) Prepare();
+int64_t TMessageImporter::StageUnparsed(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
     TZOLTMessage m;
     try {
         m = headerRecord(mime::TMimeMessage::Parse(raw), raw, uid);
     } catch (const std::exception&) {
         // Not even the header could be read: the row keeps the raw text alone.
         m = TZOLTMessage{};
-        m.Size = static_cast<int32_t>(std::min<size_t>(raw.size(), INT32_MAX));
+        m.Size = storedSize(raw);
         m.Uidl = fit(uid, kStoredUidWidth);
     }
-    try {
-        insertRow(m, raw);
-        tr_.Commit();
-    } catch (...) {
-        try {
-            tr_.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    inSavepoint([&] { insertRow(m, raw); });
     out = std::move(m);
     return out.Id;
 }
 
 void TMessageImporter::insertRow(TZOLTMessage& m, const std::string& raw) {
-    // Each message has a transaction of its own.
-    st_->insertMessage.Close();
-    db::RestartTransaction(tr_, true);
-
     st_->genId.Execute();
     m.Id = st_->genId.Field("ID").AsInt64();
     st_->genId.Close();
 
+    // The raw text and the body may be tens of megabytes: their blobs are written from
+    // the strings that hold them.
     db::Statement& ins = st_->insertMessage;
     ins.SetInt("ID", m.Id)
         .SetText("FROMEMAIL", m.FromEmail)
@@ -151,28 +185,19 @@ void TMessageImporter::insertRow(TZOLTMessage& m, const std::string& raw) {
         .SetText("SUBJ", m.Subject)
         .SetDateTime("CREATEDT", m.CreateDate)
         .SetInt("MSGSIZE", m.Size)
-        .SetText("LINES", raw)
+        .SetBlob("LINES", writeBlob(tr_, raw))
+        .SetBlob("MSGBODY", writeBlob(tr_, m.Body))
         .SetText("MSGID", m.MsgId)
         .SetText("MSGUIDL", m.Uidl)
         .SetNull("ATTCHS");
-    const bool largeBody = m.Body.size() > kLargeBody;
-    if (largeBody)
-        ins.TakeText("MSGBODY", std::move(m.Body));
-    else
-        ins.SetText("MSGBODY", m.Body);
     ins.Execute();
-    // The raw text and the body may be tens of megabytes: let go of the copies now.
-    ins.SetNull("LINES").SetNull("MSGBODY");
-    if (largeBody) m.Body.clear();
 }
 
-void TMessageImporter::store(const std::string& raw, const std::string& uid, TZOLTMessage& out) {
+void TMessageImporter::store(const std::string& raw, const std::string& uid, TZOLTMessage& m) {
     mime::TMimeMessage message = mime::TMimeMessage::Parse(raw);
-    TZOLTMessage m = headerRecord(message, raw, uid);
+    m = headerRecord(message, raw, uid);
     m.Body = mime::MessageBodyText(message.Top());
-    const bool largeBody = m.Body.size() > kLargeBody;
     insertRow(m, raw);
-    if (largeBody) m.Body = mime::MessageBodyText(message.Top());
 
     std::string summary;
     db::Statement& att = st_->insertAttachment;
@@ -184,11 +209,15 @@ void TMessageImporter::store(const std::string& raw, const std::string& uid, TZO
         budget -= part->rawBody.size();
         std::string name = fit(part->fileName, kFileNameWidth);
         // An attachment is kept as the sender's bytes: only the transfer encoding is undone.
-        std::string data = mime::DecodeBody(part->Body(), part->encoding);
-        summary += "[" + UpperCase1251(name) + ":" + std::to_string(data.size()) + "]";
-        att.SetText("FILENAME", name).TakeText("DATA", std::move(data));
+        db::Blob data = db::Blob::Create(tr_);
+        size_t size = 0;
+        mime::DecodeBodyInPieces(part->Body(), part->encoding, kDecodePiece, [&](std::string_view piece) {
+            data.Write(piece);
+            size += piece.size();
+        });
+        summary += "[" + UpperCase1251(name) + ":" + std::to_string(size) + "]";
+        att.SetText("FILENAME", name).SetBlob("DATA", data.Close());
         att.Execute();
-        att.SetNull("DATA");
     }
 
     db::Statement& upd = st_->updateSummary;
@@ -198,9 +227,6 @@ void TMessageImporter::store(const std::string& raw, const std::string& uid, TZO
     else
         upd.SetText("ATTCHS", summary);
     upd.Execute();
-
-    tr_.Commit();
-    out = std::move(m);
 }
 
 }  // namespace qb

@@ -4,16 +4,15 @@
 //
 //   TMessageImporter importer(jobTransaction, boxId);
 //   importer.Prepare();                       // once per receive job, before the first message
-//   for (...) importer.Import(raw, uid, msg); // message by message
+//   for (...) importer.Stage(raw, uid, msg);  // message by message, then commit a group
 //
-// Transactions. Each message has a transaction of its own on the job's transaction
-// object: Import() commits whatever that transaction holds, starts it again, writes the
-// message with its attachments and commits before it returns. When a step fails it
-// rolls the transaction back, so no part of that message stays in the store, and
-// rethrows (db::DbError or qb::Error with the Russian text). A message Import() returned
-// for is durable: a receive job may delete it on the server right after. The caller
-// commits nothing for the import and must not keep uncommitted work of its own on the
-// transaction across a call.
+// Transactions. Stage() writes a message with its attachments into the job's open
+// transaction, inside a savepoint of its own, and commits nothing: when a step fails the
+// savepoint is rolled back, so no part of that message stays while the messages staged
+// before it do, and the error is rethrown (db::DbError or qb::Error with the Russian
+// text). The caller commits a group of staged messages at once; only then are they
+// durable and may leave the server. Import() is Stage() in a transaction of its own:
+// it commits what the transaction held, stages the message and commits it.
 //
 // The importer holds its prepared statements until it is destroyed; destroy it before
 // the transaction.
@@ -42,22 +41,29 @@ public:
     // has no inbox or the store refuses.
     void Prepare();
 
-    // Parses raw (the message as received, lines ended by CR LF) and stores it with
+    // Parses raw (the message as received, lines ended by CR LF) and writes it with
     // MSGUIDL = uid. Fills out with the stored values and returns the new message id.
+    int64_t Stage(const std::string& raw, const std::string& uid, TZOLTMessage& out);
+    // Writes a message that Stage() could not write, with what can be read of it: the
+    // header fields when they parse, the raw text, an empty body and no attachment rows,
+    // so that the mailbox moves past it.
+    int64_t StageUnparsed(const std::string& raw, const std::string& uid, TZOLTMessage& out);
+    // Stage() and StageUnparsed() each in a committed transaction of its own.
     int64_t Import(const std::string& raw, const std::string& uid, TZOLTMessage& out);
 
-    // Stores a message that Import() could not store, with what can be read of it: the
-    // header fields when they parse, the raw text, an empty body and no attachment rows,
-    // so that the mailbox moves past it. Same transaction rules as Import().
     int64_t ImportUnparsed(const std::string& raw, const std::string& uid, TZOLTMessage& out);
 
     int64_t InboxId() const { return inboxId_; }
 
 private:
     struct Statements;
-    void store(const std::string& raw, const std::string& uid, TZOLTMessage& out);
-    // Starts the message's transaction and inserts its row; fills m.Id.
+    void store(const std::string& raw, const std::string& uid, TZOLTMessage& m);
+    // Inserts the message's row; fills m.Id.
     void insertRow(TZOLTMessage& m, const std::string& raw);
+    template <class Fn>
+    int64_t committed(Fn stage);
+    template <class Fn>
+    void inSavepoint(Fn write);
 
     db::Transaction& tr_;
     int64_t boxId_;

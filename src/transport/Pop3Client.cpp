@@ -2,6 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <charconv>
+
 #include "net/NetError.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
@@ -125,37 +128,103 @@ bool TPop3Client::Uidl(std::vector<std::string>& lines) {
     }
 }
 
-bool TPop3Client::Retr(int number, std::string& message) {
-    tcp_.ClearError();
-    protocolError_.clear();
+namespace {
+
+// "+OK 1234 octets": the size the server announces for the message, 0 when it names none.
+std::size_t announcedOctets(const std::string& reply) {
+    std::size_t at = reply.find_first_of("0123456789");
+    if (at == std::string::npos) return 0;
+    std::size_t size = 0;
+    std::from_chars(reply.data() + at, reply.data() + reply.size(), size);
+    return size;
+}
+
+}  // namespace
+
+TPop3Client::RetrReply TPop3Client::readRetrReply(std::string& message) {
     message.clear();
-    try {
-        if (!command("RETR " + std::to_string(number))) return false;
-        std::string line;
-        for (;;) {
-            tcp_.ReadLine(line);
-            if (line == ".") return true;
-            std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
-            message.append(line, skip).append("\r\n");
-            if (message.size() > settings_.maxMessageBytes) {
-                protocolError_ = MessageTooLargeText(settings_.maxMessageBytes);
-                message.clear();
-                message.shrink_to_fit();
-                tcp_.Close();
-                return false;
-            }
+    tcp_.ReadLine(reply_);
+    if (!positive(reply_)) return RetrReply::Refused;
+    // Room for the announced size, at most the limit, is only address space until the
+    // bytes arrive; it spares copying a large message as it grows.
+    message.reserve(std::min(announcedOctets(reply_), settings_.maxMessageBytes) + 2);
+    std::string line;
+    for (;;) {
+        tcp_.ReadLine(line);
+        if (line == ".") return RetrReply::Message;
+        std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
+        message.append(line, skip).append("\r\n");
+        if (message.size() > settings_.maxMessageBytes) {
+            protocolError_ = MessageTooLargeText(settings_.maxMessageBytes);
+            message.clear();
+            message.shrink_to_fit();
+            // The rest of the message is still on the way: this connection is done.
+            tcp_.Close();
+            return RetrReply::TooLarge;
         }
-    } catch (const net::NetError&) {
-        message.clear();
-        return false;
     }
 }
 
-void TPop3Client::Dele(int number) {
+bool TPop3Client::Retr(int number, std::string& message) {
+    bool ok = false;
+    RetrMany({number}, 1, [&](std::size_t, bool fetched, std::string& m) {
+        ok = fetched;
+        if (ok) message = std::move(m);
+        return true;
+    });
+    if (!ok) message.clear();
+    return ok;
+}
+
+bool TPop3Client::Pipelining() const {
+    for (const auto& c : capabilities_)
+        if (UpperCase1251(c.substr(0, 10)) == "PIPELINING") return true;
+    return false;
+}
+
+void TPop3Client::RetrMany(const std::vector<int>& numbers, int window,
+                           const std::function<bool(std::size_t, bool, std::string&)>& sink) {
+    tcp_.ClearError();
+    protocolError_.clear();
+    const std::size_t limit = static_cast<std::size_t>(std::max(window, 1));
+    if (numbers.empty()) return;
+    std::size_t sent = 0, read = 0;
+    bool stop = false;
+    std::string message;
     try {
-        command("DELE " + std::to_string(number));
+        // The first window goes out in one write; then one command per reply read.
+        std::string burst;
+        for (; sent < numbers.size() && sent < limit; ++sent) burst += "RETR " + std::to_string(numbers[sent]) + "\r\n";
+        tcp_.Send(burst);
+        for (; read < sent; ++read) {
+            RetrReply r = readRetrReply(message);
+            if (r == RetrReply::TooLarge) {
+                sink(read, false, message);
+                return;
+            }
+            if (!stop) stop = !sink(read, r == RetrReply::Message, message) || r != RetrReply::Message;
+            if (!stop && sent < numbers.size()) tcp_.SendLine("RETR " + std::to_string(numbers[sent++]));
+        }
     } catch (const net::NetError&) {
-        // The reply is ignored; a lost connection shows at the next command.
+        std::string none;
+        if (!stop && read < numbers.size()) sink(read, false, none);
+    }
+}
+
+void TPop3Client::Dele(int number) { DeleMany({number}, 1); }
+
+void TPop3Client::DeleMany(const std::vector<int>& numbers, int window) {
+    const std::size_t limit = static_cast<std::size_t>(std::max(window, 1));
+    try {
+        for (std::size_t first = 0; first < numbers.size(); first += limit) {
+            const std::size_t count = std::min(limit, numbers.size() - first);
+            std::string burst;
+            for (std::size_t i = 0; i < count; ++i) burst += "DELE " + std::to_string(numbers[first + i]) + "\r\n";
+            tcp_.Send(burst);
+            for (std::size_t i = 0; i < count; ++i) tcp_.ReadLine(reply_);
+        }
+    } catch (const net::NetError&) {
+        // The replies are ignored; a lost connection shows at the next command.
     }
 }
 

@@ -8,6 +8,7 @@
 // never appears in an error text.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,20 @@ public:
     // message past maxMessageBytes is refused and the connection closed, since the rest
     // of it is still on the way; SocketError() then says so.
     bool Retr(int number, std::string& message);
+    // RETR of each number in turn with up to `window` commands outstanding (RFC 2449
+    // PIPELINING; give 1 when the server does not announce it). Each reply goes to
+    // sink(index, ok, message) as soon as it is read; ok false (a refusal, a broken
+    // connection, a message past the limit) ends the run, and so does sink returning
+    // false: the replies still on the way are then read and dropped.
+    void RetrMany(const std::vector<int>& numbers, int window,
+                  const std::function<bool(std::size_t index, bool ok, std::string& message)>& sink);
+    // The server announced PIPELINING in its capabilities.
+    bool Pipelining() const;
     // DELE; the reply is read and ignored.
     void Dele(int number);
+    // DELE of each number, up to `window` commands in one write (give 1 without
+    // PIPELINING); the replies are read and ignored.
+    void DeleMany(const std::vector<int>& numbers, int window);
     // QUIT (reply ignored) and close; never throws.
     void Quit();
 
@@ -59,6 +72,9 @@ private:
     bool command(const std::string& line);
     void readMultiline(std::vector<std::string>& lines);
     bool capa();
+    enum class RetrReply { Message, Refused, TooLarge };
+    // Reads one RETR reply: its status line, then the message when it is positive.
+    RetrReply readRetrReply(std::string& message);
     bool stls();
     static bool positive(const std::string& line) { return line.rfind("+OK", 0) == 0; }
 

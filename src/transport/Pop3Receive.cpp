@@ -19,6 +19,14 @@ int MessageNumber(const std::string& text) {
     return value;
 }
 
+// RETR commands kept outstanding on a server that announces PIPELINING: enough to hide
+// the round trip behind the transfer of the messages before, few enough that a stop
+// reads little more.
+constexpr int kPipelineWindow = 8;
+
+// DELE commands sent in one write on a server that announces PIPELINING.
+constexpr int kDeleteBurst = 64;
+
 class Pop3Server : public IReceiveServer {
 public:
     explicit Pop3Server(const TJobSettings& s)
@@ -26,11 +34,17 @@ public:
                             s.MaxMessageBytes}) {}
     bool Login() override { return pop_.Login(); }
     bool List(std::vector<std::string>& serverList) override { return pop_.Uidl(serverList); }
-    FetchResult Fetch(const std::string& number, std::string& raw) override {
-        return pop_.Retr(MessageNumber(number), raw) ? FetchResult::Fetched : FetchResult::Failed;
+    void FetchMany(const std::vector<std::string>& numbers, const FetchSink& sink) override {
+        std::vector<int> values;
+        for (const auto& number : numbers) values.push_back(MessageNumber(number));
+        pop_.RetrMany(values, pop_.Pipelining() ? kPipelineWindow : 1, [&](std::size_t i, bool ok, std::string& raw) {
+            return sink(numbers[i], ok ? FetchResult::Fetched : FetchResult::Failed, raw);
+        });
     }
     void Delete(const std::vector<std::string>& numbers) override {
-        for (const auto& number : numbers) pop_.Dele(MessageNumber(number));
+        std::vector<int> values;
+        for (const auto& number : numbers) values.push_back(MessageNumber(number));
+        pop_.DeleMany(values, pop_.Pipelining() ? kDeleteBurst : 1);
     }
     void Close() override { pop_.Quit(); }
     const std::string& SocketError() const override { return pop_.SocketError(); }

@@ -1,6 +1,8 @@
 #include "transport/ReceiveJob.h"
 
 #include <algorithm>
+#include <thread>
+#include <unordered_map>
 
 #include "db/Connection.h"
 #include "db/Statement.h"
@@ -11,6 +13,7 @@
 #include "transport/MailClient.h"
 #include "transport/MessageImport.h"
 #include "transport/ReceiveLock.h"
+#include "transport/FetchQueue.h"
 #include "transport/ReceiveServer.h"
 #include "transport/StoredUid.h"
 
@@ -28,6 +31,9 @@ std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client) {
     s.BoxId = client.BoxId;
     s.Database = client.Database;
     s.MaxMessageBytes = client.MaxMessageBytes;
+    s.CommitMessages = client.CommitMessages;
+    s.CommitBytes = client.CommitBytes;
+    s.CommitMs = client.CommitMs;
     return std::make_unique<TMailThread>(client, JobReceive, std::move(s),
                                          [](TMailThread& job) { TReceiveJob(job).ReceiveMail(); });
 }
@@ -84,31 +90,9 @@ void TReceiveJob::Receive(std::unique_ptr<IReceiveServer> server) {
         }
         job_.SetStatus(W("Получение списка писем - ОК"));
         FindNewMessages();
-        // Messages stored by an earlier run that ended before it could delete them.
-        if (s.DelMail && !StoredList.empty()) server->Delete(StoredList);
         PrepareImport();
         job_.CheckCancel();
-        std::string raw;
-        for (const std::string& entry : NewList) {
-            std::size_t eq = entry.find('=');
-            std::string number = entry.substr(0, eq);
-            std::string uid = StoredUid(eq == std::string::npos ? std::string_view() : std::string_view(entry).substr(eq + 1));
-            FetchResult fetched = server->Fetch(number, raw);
-            if (fetched == FetchResult::Failed)
-                throw Error(W("[UIDL]Ошибка получения сообщения: ") + uid + "(" + server->SocketError() + ")");
-            if (fetched == FetchResult::Gone) {
-                job_.SetStatus(W("Письмо ") + uid + W(" удалено с сервера до получения - пропущено"));
-                job_.CheckCancel();
-                continue;
-            }
-            ImportMessage(raw, uid);
-            ++received;
-            // Only a committed message may go from the server.
-            if (s.DelMail) server->Delete({number});
-            job_.DeliverMessage(message_);
-            if (s.Engine) s.Engine->SortMessage(message_.Id);
-            job_.CheckCancel();
-        }
+        received = ReceiveNew(*server);
         job_.SetStatus(W("Соединение завершено - получено писем: ") + std::to_string(received));
         if (received > 0 && server->NotifiesNewMail()) {
             job_.NotifyNewMail(received);
@@ -125,6 +109,12 @@ void TReceiveJob::Receive(std::unique_ptr<IReceiveServer> server) {
             }
         }
     }
+    // The committed messages, and those an earlier run stored but could not delete.
+    if (s.DelMail) {
+        std::vector<std::string> stored = StoredList;
+        stored.insert(stored.end(), committed_.begin(), committed_.end());
+        if (!stored.empty()) server->Delete(stored);
+    }
     server->Close();
     job_.DeliverFinish();
     job_.DeliverAfterReceive();
@@ -133,24 +123,140 @@ void TReceiveJob::Receive(std::unique_ptr<IReceiveServer> server) {
     if (failed) job_.SetStatus(error);
 }
 
-void TReceiveJob::PrepareImport() {
-    importer_ = std::make_unique<TMessageImporter>(*tr_, job_.Settings().BoxId);
-    importer_->Prepare();
+namespace {
+
+// How often the store side looks at the cancel flag while it waits for the network.
+constexpr auto kCancelPoll = std::chrono::milliseconds(100);
+// The bytes of fetched messages waiting for the store side. One message larger than this
+// still passes, alone.
+constexpr std::size_t kQueueBytes = std::size_t{16} << 20;
+
+std::string oneLine(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return text;
 }
 
-void TReceiveJob::ImportMessage(const std::string& raw, const std::string& uid) {
-    message_ = TZOLTMessage{};
+}  // namespace
+
+int TReceiveJob::ReceiveNew(IReceiveServer& server) {
+    using Clock = std::chrono::steady_clock;
+    const TJobSettings& s = job_.Settings();
+    std::vector<std::string> numbers;
+    std::unordered_map<std::string, std::string> uids;  // number -> stored uid
+    for (const std::string& entry : NewList) {
+        std::size_t eq = entry.find('=');
+        numbers.push_back(entry.substr(0, eq));
+        uids[numbers.back()] = StoredUid(eq == std::string::npos ? std::string_view() : std::string_view(entry).substr(eq + 1));
+    }
+    auto uidOf = [&](const std::string& number) {
+        auto it = uids.find(number);
+        return it == uids.end() ? number : it->second;
+    };
+
+    TFetchQueue queue(kQueueBytes);
+    std::thread fetcher([&] {
+        try {
+            server.FetchMany(numbers, [&](const std::string& number, FetchResult result, std::string& raw) {
+                TFetched item{number, result, std::move(raw), {}};
+                if (result == FetchResult::Failed)
+                    item.error = W("[UIDL]Ошибка получения сообщения: ") + uidOf(number) + "(" + server.SocketError() + ")";
+                return queue.Push(std::move(item)) && result != FetchResult::Failed;
+            });
+        } catch (const std::exception& e) {
+            queue.Push(TFetched{{}, FetchResult::Failed, {}, e.what()});
+        }
+        queue.Finish();
+    });
+    // However the store side ends, the fetching stops (only replies on the way are read).
+    struct Stopper {
+        TFetchQueue& queue;
+        std::thread& thread;
+        ~Stopper() {
+            queue.Close();
+            if (thread.joinable()) thread.join();
+        }
+    } stopper{queue, fetcher};
+
+    const auto commitAfter = std::chrono::milliseconds(s.CommitMs);
+    std::string failure;
+    int received = 0;
+    TFetched item;
+    for (;;) {
+        Clock::time_point deadline = Clock::now() + kCancelPoll;
+        if (groupMessages_ > 0) deadline = std::min(deadline, groupStart_ + commitAfter);
+        TFetchQueue::Popped popped = queue.Pop(item, deadline);
+        job_.RefreshCancel();
+        if (job_.CancelCopy() || popped == TFetchQueue::Popped::End) break;
+        if (popped == TFetchQueue::Popped::Timeout) {
+            if (groupMessages_ > 0 && Clock::now() >= groupStart_ + commitAfter) CommitGroup();
+            continue;
+        }
+        if (item.result == FetchResult::Failed) {
+            failure = item.error;
+            break;
+        }
+        const std::string uid = uidOf(item.number);
+        if (item.result == FetchResult::Gone) {
+            group_.push_back(Pending{{}, {}, W("Письмо ") + uid + W(" удалено с сервера до получения - пропущено")});
+            continue;
+        }
+        try {
+            StageMessage(item.raw, uid, item.number);
+        } catch (const std::exception& e) {
+            failure = e.what();
+            break;
+        }
+        ++received;
+        groupBytes_ += item.raw.size();
+        item.raw = std::string();
+        if (groupMessages_ >= s.CommitMessages || groupBytes_ >= s.CommitBytes) CommitGroup();
+    }
+    queue.Close();
+    CommitGroup();
+    if (!failure.empty()) throw Error(failure);
+    job_.CheckCancel();
+    return received;
+}
+
+void TReceiveJob::StageMessage(const std::string& raw, const std::string& uid, const std::string& number) {
+    if (groupMessages_ == 0) groupStart_ = std::chrono::steady_clock::now();
+    TZOLTMessage message;
     try {
-        importer_->Import(raw, uid, message_);
+        importer_->Stage(raw, uid, message);
     } catch (const std::exception& e) {
         // A message that cannot be stored whole would come back on every run: keep what
         // can be read of it, so the mailbox moves on.
-        std::string reason = e.what();
-        std::replace_if(reason.begin(), reason.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-        job_.SetStatus(W("Письмо ") + uid + W(" сохранено без разбора: ") + reason);
-        message_ = TZOLTMessage{};
-        importer_->ImportUnparsed(raw, uid, message_);
+        group_.push_back(Pending{{}, {}, W("Письмо ") + uid + W(" сохранено без разбора: ") + oneLine(e.what())});
+        message = TZOLTMessage{};
+        importer_->StageUnparsed(raw, uid, message);
     }
+    group_.push_back(Pending{std::move(message), number, {}});
+    ++groupMessages_;
+}
+
+void TReceiveJob::CommitGroup() {
+    if (tr_->Active()) tr_->Commit();
+    std::vector<Pending> group;
+    group.swap(group_);
+    groupMessages_ = 0;
+    groupBytes_ = 0;
+    const TJobSettings& s = job_.Settings();
+    for (Pending& p : group) {
+        if (p.message.Id == 0) {
+            job_.SetStatus(p.status);
+            continue;
+        }
+        committed_.push_back(p.number);
+        job_.DeliverMessage(p.message);
+        if (s.Engine) s.Engine->SortMessage(p.message.Id);
+    }
+}
+
+void TReceiveJob::PrepareImport() {
+    importer_ = std::make_unique<TMessageImporter>(*tr_, job_.Settings().BoxId);
+    importer_->Prepare();
+    // The lookup of the inbox is no part of any group.
+    tr_->Commit();
 }
 
 void TReceiveJob::FindNewMessages() {

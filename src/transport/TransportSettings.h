@@ -5,6 +5,8 @@
 //                        mailbox was written with)
 //   TlsCaFile            an extra CA file (PEM) trusted for TLS beside the system's
 //   MaxMessageMB         the largest message a receive takes, in MiB (default 256)
+//   CommitMessages, CommitMB, CommitMs
+//                        a receive's group commit (defaults 200, 32, 1000; see ReceiveLimits.h)
 
 #include <string>
 
@@ -19,6 +21,9 @@ struct TransportSettings {
     ServerIniCipher Cipher;
     std::string TlsCaFile;
     std::size_t MaxMessageBytes = kDefaultMaxMessageBytes;
+    int CommitMessages = kDefaultCommitMessages;
+    std::size_t CommitBytes = kDefaultCommitBytes;
+    int CommitMs = kDefaultCommitMs;
 
     static TransportSettings Load(const std::string& optionsPath);
     void ApplyTo(TMailClient& client) const;

@@ -177,7 +177,8 @@ TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
 
     auto stored = Messages(box);
     ASSERT_EQ(stored.size(), 3u);  // two received, one copy made while sorting the first
-    const Stored &invoice = stored[0], &bossCopy = stored[1], &hello = stored[2];
+    // The received messages get their ids when stored, the copy when sorted after them.
+    const Stored &invoice = stored[0], &hello = stored[1], &bossCopy = stored[2];
     EXPECT_EQ(invoice.folder, invoices);
     EXPECT_EQ(invoice.read, 1);
     EXPECT_EQ(bossCopy.folder, bossCopies);

@@ -15,7 +15,7 @@ dir=${2:?usage: dovecot.sh start|stop DIR}
 mkdir -p "$dir" && dir=$(cd "$dir" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 uid=5000
-users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench dialog1 imap1 imap2 imap3 imap4 imap5 auto1 auto2 auto3 auto4 auto5 auto6 auto7"
+users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench dialog1 imap1 imap2 imap3 imap4 imap5 imap6 auto1 auto2 auto3 auto4 auto5 auto6 auto7"
 hashed=hashed
 
 stop_one() {

@@ -112,6 +112,22 @@ TEST_F(ImapReceive, RemovedMessagesShiftNoNewMessageOut) {
 
 // ---- a scripted IMAP server -------------------------------------------------------
 
+// The uids of a uid set such as "1:3,7".
+std::vector<int> UidsOf(const std::string& set) {
+    std::vector<int> out;
+    std::size_t pos = 0;
+    while (pos < set.size()) {
+        std::size_t comma = set.find(',', pos);
+        std::string item = set.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        std::size_t colon = item.find(':');
+        int first = std::stoi(item.substr(0, colon));
+        int last = colon == std::string::npos ? first : std::stoi(item.substr(colon + 1));
+        for (int uid = first; uid <= last; ++uid) out.push_back(uid);
+        pos = comma == std::string::npos ? set.size() : comma + 1;
+    }
+    return out;
+}
+
 struct FakeImap {
     bool imap4rev1 = true;
     bool refuseSelect = false, refuseSearch = false, refuseFetch = false;
@@ -140,16 +156,22 @@ struct FakeImap {
                 c.Send("* SEARCH " + search + "\r\n");
                 ok();
             } else if (cmd.rfind("UID FETCH ", 0) == 0) {
-                int uid = std::stoi(cmd.substr(10));
-                if (refuseFetch && uid == 2) { c.Send(tag + " NO gone\r\n"); continue; }
-                const std::string& m = messages[uid - 1];
-                if (auto it = fetchReply.find(uid); it != fetchReply.end()) {
-                    c.Send(it->second + tag + " OK done\r\n");
-                    continue;
+                bool refused = false;
+                for (int uid : UidsOf(cmd.substr(10, cmd.find(' ', 10) - 10))) {
+                    if (uid < 1 || uid > static_cast<int>(messages.size())) continue;
+                    if (refuseFetch && uid == 2) {
+                        refused = true;
+                        break;
+                    }
+                    if (auto it = fetchReply.find(uid); it != fetchReply.end()) {
+                        c.Send(it->second);
+                        continue;
+                    }
+                    const std::string& m = messages[uid - 1];
+                    c.Send("* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " RFC822 {" +
+                           std::to_string(m.size()) + "}\r\n" + m + ")\r\n");
                 }
-                c.Send("* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " RFC822 {" +
-                       std::to_string(m.size()) + "}\r\n" + m + ")\r\n");
-                ok();
+                c.Send(tag + (refused ? " NO gone\r\n" : " OK done\r\n"));
             } else if (cmd == "LOGOUT") {
                 c.Send("* BYE\r\n");
                 ok();
@@ -175,8 +197,7 @@ TEST_F(ImapScripted, SendsUidCommandsAndQuotesTheLogin) {
     Use(peer);
     Receive();
     std::vector<std::string> expected{"S1 CAPABILITY", "S2 LOGIN \"joe\" \"se\\\"cr\\\\et\"", "S3 SELECT \"INBOX\"",
-                                      "S4 UID SEARCH ALL", "S5 UID FETCH 1 (RFC822)", "S6 UID FETCH 2 (RFC822)",
-                                      "S7 LOGOUT"};
+                                      "S4 UID SEARCH ALL", "S5 UID FETCH 1:2 (RFC822)", "S6 LOGOUT"};
     EXPECT_EQ(peer.Received(), expected);
     EXPECT_EQ(StoredUids(), (std::vector<std::string>{"77.1", "77.2"}));
     EXPECT_EQ(Column("LINES").front(), "* 1 FETCH (UID 1 RFC822 {22}\r\nSubject: one\r\n\r\nbody\r\n\r\n)\r\n");
@@ -224,30 +245,29 @@ TEST_F(ImapScripted, HostileRepliesAreNamedAndNothingIsStoredTwice) {
         std::function<void(FakeImap&)> script;
         std::vector<std::string> tail;  // the last status lines
         std::vector<std::string> stored;
-        int fetches;
     };
     const std::string big(600, 'b');
     const Case cases[] = {
         {"gone", [](FakeImap& s) { s.fetchReply[2] = "* 1 FETCH (FLAGS (\\Seen))\r\n"; },
          {"Письмо 77.2 удалено с сервера до получения - пропущено", "Соединение завершено - получено писем: 1"},
-         {"77.1"}, 2},
+         {"77.1"}},
         {"uids named twice", [](FakeImap& s) { s.search = "1 1 1 2 2"; },
-         {"Писем на сервере: 2 новых: 2", "Соединение завершено - получено писем: 2"}, {"77.1", "77.2"}, 2},
+         {"Писем на сервере: 2 новых: 2", "Соединение завершено - получено писем: 2"}, {"77.1", "77.2"}},
         {"negative literal", [](FakeImap& s) { s.fetchReply[1] = "* 1 FETCH (UID 1 RFC822 {-5}\r\n"; },
-         {"[UIDL]Ошибка получения сообщения: 77.1(неверный размер литерала: {-5})"}, {}, 1},
+         {"[UIDL]Ошибка получения сообщения: 77.1(неверный размер литерала: {-5})"}, {}},
         {"literal size past any number",
          [](FakeImap& s) { s.fetchReply[1] = "* 1 FETCH (UID 1 RFC822 {99999999999999999999999}\r\n"; },
-         {"[UIDL]Ошибка получения сообщения: 77.1(неверный размер литерала: {99999999999999999999999})"}, {}, 1},
+         {"[UIDL]Ошибка получения сообщения: 77.1(неверный размер литерала: {99999999999999999999999})"}, {}},
         {"literal announced past the limit",
          [](FakeImap& s) { s.fetchReply[1] = "* 1 FETCH (UID 1 RFC822 {5000000000}\r\nshort"; },
-         {"[UIDL]Ошибка получения сообщения: 77.1(письмо больше 1000 байт)"}, {}, 1},
+         {"[UIDL]Ошибка получения сообщения: 77.1(письмо больше 1000 байт)"}, {}},
         {"literals adding up past the limit",
          [&](FakeImap& s) {
              std::string reply = "* 2 FETCH (UID 2 RFC822 {600}\r\n" + big;
              for (int i = 0; i < 2; ++i) reply += " X {600}\r\n" + big;
              s.fetchReply[2] = reply + ")\r\n";
          },
-         {"[UIDL]Ошибка получения сообщения: 77.2(письмо больше 1000 байт)"}, {"77.1"}, 2},
+         {"[UIDL]Ошибка получения сообщения: 77.2(письмо больше 1000 байт)"}, {"77.1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,9 +282,10 @@ TEST_F(ImapScripted, HostileRepliesAreNamedAndNothingIsStoredTwice) {
         ASSERT_GE(lines.size(), c.tail.size());
         EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.tail.size()), lines.end()), c.tail);
         EXPECT_EQ(StoredUids(), c.stored);
+        // One UID FETCH for all the new uids, each named once.
         auto sent = peer.Received();
-        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& l) { return l.find("UID FETCH") != std::string::npos; }),
-                  c.fetches);
+        ASSERT_GE(sent.size(), 5u);
+        EXPECT_EQ(sent[4], "S5 UID FETCH 1:2 (RFC822)");
     }
 }
 

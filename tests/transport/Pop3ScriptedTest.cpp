@@ -145,7 +145,8 @@ TEST_F(Pop3Scripted, CutConnectionLosesNothingAndTheNextReceiveCatchesUp) {
         Receive();
         EXPECT_EQ(StatusLines().back(), "[UIDL]Ошибка получения сообщения: u2(Connection closed by peer)");
     }
-    EXPECT_EQ(storedAtDele, std::vector<std::string>{"1:1"});
+    // Deletions go out after the last commit; on a cut connection they cannot.
+    for (const auto& entry : storedAtDele) EXPECT_EQ(entry.back(), '1') << entry;
     {
         // A committed message must survive a power cut before the server forgets it.
         db::Transaction tr(db);
@@ -266,6 +267,36 @@ TEST_F(Pop3Scripted, MessageThatCannotBeStoredWholeIsKeptUnparsed) {
     EXPECT_EQ(StatusLines()[5], "Писем на сервере: 3 новых: 0");
 }
 
+// Messages are committed in groups; each is reported and sorted only once its group is
+// durable, in the server's order, and leaves the server only after the last commit.
+TEST_F(Pop3Scripted, GroupsAreCommittedBeforeTheirMessagesAreReportedOrDeleted) {
+    FakePop3 s;
+    for (int i = 1; i <= 5; ++i) s.messages.push_back({"u" + std::to_string(i), SimpleMessage("m" + std::to_string(i))});
+    auto committed = [this] {
+        db::Connection other(params);
+        db::Transaction tr(other);
+        db::Statement q(tr, "select count(*) as N from ZOLT$MESSAGES");
+        q.Execute();
+        return q.Field("N").AsInt();
+    };
+    std::vector<int> atDele;
+    s.onDele = [&](int) { atDele.push_back(committed()); };
+    ScriptedPeer peer({s});
+    Use(peer, true);
+    client.CommitMessages = 2;
+    std::vector<std::string> seen;
+    client.OnMessage = [&](TMailClient&, TZOLTMessage& m) {
+        seen.push_back(m.Uidl + ":" + std::to_string(committed()));
+    };
+    Receive();
+    // u1 and u2 were committed together, then u3 and u4, then u5 at the end.
+    EXPECT_EQ(seen, (std::vector<std::string>{"u1:2", "u2:2", "u3:4", "u4:4", "u5:5"}));
+    EXPECT_EQ(atDele, (std::vector<int>{5, 5, 5, 5, 5}));
+    auto sent = peer.Received();
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 6, sent.end()),
+              (std::vector<std::string>{"DELE 1", "DELE 2", "DELE 3", "DELE 4", "DELE 5", "QUIT"}));
+}
+
 TEST_F(Pop3Scripted, StoresEmptyAndNulMessagesAsReceived) {
     FakePop3 s;
     const char nulText[] = "Subject: nul\r\n\r\na\0b\r\n";
@@ -287,6 +318,7 @@ TEST_F(Pop3Scripted, StoresEmptyAndNulMessagesAsReceived) {
 TEST_F(Pop3Scripted, CancelAfterAMessageStopsTheJobAndSendsQuit) {
     ScriptedPeer peer({ThreeMessages()});
     Use(peer);
+    client.CommitMessages = 1;  // each message its own group
     client.OnMessage = [this](TMailClient& c, TZOLTMessage& m) {
         events.push_back("message:" + m.Uidl);
         c.Cancel();
