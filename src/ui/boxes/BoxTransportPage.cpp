@@ -53,6 +53,14 @@ QLineEdit* lineEdit(const char* name) {
     return edit;
 }
 
+// A caption that names its field, so that a screen reader reads the field by it.
+QLabel* labelFor(const char* text, QWidget* field) {
+    auto* label = new QLabel(U(text));
+    label->setBuddy(field);
+    field->setAccessibleName(U(text).remove(QLatin1Char(':')));
+    return label;
+}
+
 QCheckBox* checkBox(const char* text, const char* name) {
     auto* box = new QCheckBox(U(text));
     box->setObjectName(QString::fromLatin1(name));
@@ -71,9 +79,9 @@ TBoxTransportPage::TBoxTransportPage(QWidget* parent) : QWidget(parent) {
     cbSmtpFullSsl = checkBox("FullSSL", "cbSmtpFullSsl");
     auto* sending = new QGroupBox(U("Отправка почты"));
     auto* sendGrid = new QGridLayout(sending);
-    sendGrid->addWidget(new QLabel(U("SMTP-сервер:")), 0, 0);
+    sendGrid->addWidget(labelFor("SMTP-сервер:", edSmtpHost), 0, 0);
     sendGrid->addWidget(edSmtpHost, 0, 1);
-    sendGrid->addWidget(new QLabel(U("Порт:")), 0, 2);
+    sendGrid->addWidget(labelFor("Порт:", edSmtpPort), 0, 2);
     sendGrid->addWidget(edSmtpPort, 0, 3);
     sendGrid->addWidget(cbSmtpTls, 1, 1);
     sendGrid->addWidget(cbSmtpFullSsl, 1, 3);
@@ -96,14 +104,14 @@ TBoxTransportPage::TBoxTransportPage(QWidget* parent) : QWidget(parent) {
     recvGrid->addWidget(new QLabel(U("Для доступа к серверу использовать протокол:")), 0, 0, 1, 4);
     recvGrid->addWidget(rbPop3, 1, 0, 1, 4);
     recvGrid->addWidget(rbImap, 2, 0, 1, 4);
-    recvGrid->addWidget(new QLabel(U("Почт. сервер:")), 3, 0);
+    recvGrid->addWidget(labelFor("Почт. сервер:", edPop3Host), 3, 0);
     recvGrid->addWidget(edPop3Host, 3, 1);
-    recvGrid->addWidget(new QLabel(U("Порт:")), 3, 2);
+    recvGrid->addWidget(labelFor("Порт:", edPop3Port), 3, 2);
     recvGrid->addWidget(edPop3Port, 3, 3);
-    recvGrid->addWidget(new QLabel(U("Пользователь:")), 4, 0);
+    recvGrid->addWidget(labelFor("Пользователь:", edUser), 4, 0);
     recvGrid->addWidget(edUser, 4, 1);
     recvGrid->addWidget(cbPop3Tls, 4, 3);
-    recvGrid->addWidget(new QLabel(U("Пароль:")), 5, 0);
+    recvGrid->addWidget(labelFor("Пароль:", edPassword), 5, 0);
     recvGrid->addWidget(edPassword, 5, 1);
     recvGrid->addWidget(cbPop3FullSsl, 5, 3);
     recvGrid->addWidget(btnTest, 6, 3);
@@ -121,7 +129,7 @@ TBoxTransportPage::TBoxTransportPage(QWidget* parent) : QWidget(parent) {
     for (const Preset& p : kPresets) cbPresets->addItem(U(p.caption));
     cbPresets->setCurrentIndex(-1);
     auto* timeoutRow = new QHBoxLayout;
-    timeoutRow->addWidget(new QLabel(U("Таймаут сервера:")));
+    timeoutRow->addWidget(labelFor("Таймаут сервера:", edTimeout));
     timeoutRow->addWidget(edTimeout);
     timeoutRow->addWidget(new QLabel(U("сек.")));
     timeoutRow->addStretch(1);

@@ -34,6 +34,12 @@ QLineEdit* lineEdit(const char* name) {
     return edit;
 }
 
+// A field under its caption, named by it for screen readers.
+void addNamedRow(QFormLayout* form, const char* caption, QWidget* field) {
+    field->setAccessibleName(U(caption).remove(QLatin1Char(':')));
+    form->addRow(U(caption), field);
+}
+
 }  // namespace
 
 TfrmMailBoxParams::TfrmMailBoxParams(QWidget* parent) : QDialog(parent) {
@@ -45,6 +51,7 @@ TfrmMailBoxParams::TfrmMailBoxParams(QWidget* parent) : QDialog(parent) {
     lbSections->setObjectName(QStringLiteral("lbSections"));
     lbSections->setStyleSheet(QString::fromLatin1(kSectionStyle));
     lbSections->setFixedWidth(150);
+    lbSections->setAccessibleName(U("Разделы"));
     for (const char* caption : {"Общие сведения", "Транспорт", "Параметры"}) {
         auto* item = new QListWidgetItem(U(caption), lbSections);
         item->setSizeHint(QSize(0, kSectionRowHeight));
@@ -100,16 +107,19 @@ QWidget* TfrmMailBoxParams::buildGeneralPage() {
     edSignature->setObjectName(QStringLiteral("edSignature"));
     auto* from = new QGroupBox(U("Информация для поля От"));
     auto* fromForm = new QFormLayout(from);
-    fromForm->addRow(U("ФИО:"), edFio);
-    fromForm->addRow(U("E-mail адрес:"), edEmail);
-    fromForm->addRow(U("Организация:"), edOrg);
+    addNamedRow(fromForm, "ФИО:", edFio);
+    addNamedRow(fromForm, "E-mail адрес:", edEmail);
+    addNamedRow(fromForm, "Организация:", edOrg);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* name = new QFormLayout;
-    name->addRow(U("Название:"), edCaption);
+    addNamedRow(name, "Название:", edCaption);
     layout->addLayout(name);
     layout->addWidget(from);
-    layout->addWidget(new QLabel(U("Подпись писем")));
+    auto* signature = new QLabel(U("Подпись писем"));
+    signature->setBuddy(edSignature);
+    edSignature->setAccessibleName(U("Подпись писем"));
+    layout->addWidget(signature);
     layout->addWidget(edSignature, 1);
     return page;
 }

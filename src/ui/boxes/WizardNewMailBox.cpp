@@ -48,6 +48,7 @@ std::string trimmed(const QLineEdit* edit) { return std::string(TrimControls(Fro
 QLineEdit* addField(QFormLayout* form, const char* label, const char* name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
+    edit->setAccessibleName(U(label).remove(QLatin1Char(':')));
     form->addRow(U(label), edit);
     return edit;
 }

@@ -100,9 +100,10 @@ TframeMessage::TframeMessage(QWidget* parent) : QWidget(parent) {
     edSubj = new QLineEdit;
     edSubj->setObjectName(QStringLiteral("edSubj"));
     auto* fields = new QFormLayout;
-    fields->addRow(U("От:"), edFrom);
-    fields->addRow(U("Кому:"), edTo);
-    fields->addRow(U("Тема:"), edSubj);
+    for (auto [caption, edit] : {std::pair{"От:", edFrom}, {"Кому:", edTo}, {"Тема:", edSubj}}) {
+        edit->setAccessibleName(U(caption).remove(QLatin1Char(':')));
+        fields->addRow(U(caption), edit);
+    }
 
     lvParts = new QListWidget;
     lvParts->setObjectName(QStringLiteral("lvParts"));

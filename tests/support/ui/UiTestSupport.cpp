@@ -2,7 +2,14 @@
 
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <atomic>
 #include <fstream>
@@ -49,6 +56,23 @@ void ProcessEventsUntil(const std::function<bool()>& done) {
 QString UniqueInstanceName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("quillbay-test-%1-%2").arg(::getpid()).arg(counter++);
+}
+
+std::vector<std::string> UnnamedControls(QWidget* root) {
+    std::vector<std::string> unnamed;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        // Qt's own parts and header sections are named by the widgets they belong to.
+        if (w->objectName().startsWith(QStringLiteral("qt_")) || !w->isVisibleTo(root) || qobject_cast<QHeaderView*>(w))
+            continue;
+        const bool acts = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                          qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                          qobject_cast<QTextEdit*>(w) || qobject_cast<QComboBox*>(w);
+        if (!acts) continue;
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        if (w->accessibleName().isEmpty() && !(button && !button->text().isEmpty()))
+            unnamed.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString());
+    }
+    return unnamed;
 }
 
 }  // namespace qb::test

@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+class QWidget;
 
 namespace qb::test {
 
@@ -32,5 +35,9 @@ void ProcessEventsUntil(const std::function<bool()>& done);
 
 // A socket name no other test process uses.
 QString UniqueInstanceName();
+
+// The controls under `root` (shown with it) that a user acts on but a screen reader could
+// not name: neither an accessible name nor, for a button, a text. "class objectName" each.
+std::vector<std::string> UnnamedControls(QWidget* root);
 
 }  // namespace qb::test

@@ -81,8 +81,11 @@ TEST_F(MailBoxParamsTest, LoadsEditsAndSavesDroppingConnTypeAndKeepingPortsAsTyp
     ASSERT_EQ(sections->count(), 3);
     EXPECT_EQ(sections->item(1)->text(), U("Транспорт"));
     EXPECT_EQ(child<QStackedWidget>("pcParams")->currentIndex(), 0);
-    sections->setCurrentRow(2);
-    EXPECT_EQ(child<QStackedWidget>("pcParams")->currentIndex(), 2);
+    for (int row : {2, 1, 0}) {
+        sections->setCurrentRow(row);
+        EXPECT_EQ(child<QStackedWidget>("pcParams")->currentIndex(), row);
+        EXPECT_EQ(test::UnnamedControls(&dialog), std::vector<std::string>{}) << row;
+    }
 
     EXPECT_EQ(text("edCaption"), "Рабочий");
     EXPECT_EQ(text("edPop3Port"), "110");

@@ -53,10 +53,12 @@ protected:
         type("edFio", "  Иван Петров ");
         type("edEmail", "dialog1@example.test");
         type("edOrg", "ООО Ромашка");
+        EXPECT_EQ(test::UnnamedControls(&wizard), std::vector<std::string>{});
         next();
         child<QRadioButton>(imap ? "rbImap" : "rbPop3")->setChecked(true);
         type("edPop3Host", receive.c_str());
         type("edSmtpHost", send.c_str());
+        EXPECT_EQ(test::UnnamedControls(&wizard), std::vector<std::string>{});
         next();
         type("edUser", "dialog1");
         type("edPassword", "pw-dialog1");
@@ -87,6 +89,7 @@ TEST_F(WizardTest, WalksThePagesProbesTheServersAndCreatesTheMailbox) {
     EXPECT_FALSE(child<QPushButton>("btnBack")->isEnabled());
     EXPECT_EQ(Utf8(child<QPushButton>("btnNext")->text()), "Вперед   >");
     EXPECT_TRUE(child<QRadioButton>("rbPop3")->isChecked());
+    EXPECT_EQ(test::UnnamedControls(&wizard), std::vector<std::string>{});
 
     const std::string pop3 = "127.0.0.1:" + test::ServerVar("QB_POP3_PORT");
     const std::string smtp = "127.0.0.1:" + test::ServerVar("QB_SMTP_PORT");

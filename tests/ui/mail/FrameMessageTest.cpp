@@ -170,6 +170,7 @@ TEST_F(ComposerTest, AForwardListsTheForwardedAttachments) {
     ASSERT_EQ(parts->count(), 2);
     EXPECT_EQ(Utf8(parts->item(0)->text()), "a.pdf 6 байт");
     EXPECT_EQ(Utf8(parts->item(1)->text()), "Отчёт.txt 1 байт");  // counted trimmed
+    EXPECT_EQ(test::UnnamedControls(frame->window()), std::vector<std::string>{});
 
     // Adding and deleting attachments leaves the body alone.
     const std::string text = body(frame);
