@@ -230,24 +230,6 @@ bool TImapClient::UidSearchAll(std::vector<std::string>& uids) {
     return true;
 }
 
-bool TImapClient::UidFetch(const std::string& uid, std::string& response) {
-    ImapReply r = Command("UID FETCH " + uid + " (RFC822)");
-    response.clear();
-    if (!r.Ok()) return false;
-    // The message is the literal of an untagged FETCH; without one the server has no
-    // message by that uid any more, whatever else it reported.
-    bool hasMessage = false;
-    for (std::size_t i = 0; i + 1 < r.untagged.size() && !hasMessage; ++i) {
-        std::size_t size = 0;
-        const std::string& line = r.untagged[i];
-        hasMessage = startsWith(line, "* ") && line.find(" FETCH ") != std::string::npos &&
-                     literalSize(line, size) == Literal::Sized;
-    }
-    if (!hasMessage) return true;
-    for (const auto& item : r.untagged) response.append(item).append("\r\n");
-    return true;
-}
-
 namespace {
 
 // The uid a FETCH response names ("UID 17"), searched in its lines, not its literals.

@@ -42,12 +42,10 @@ public:
     bool Select(const std::string& folder, std::string& uidValidity);
     // UID SEARCH ALL: the unique ids of every message, in the server's order, each once.
     bool UidSearchAll(std::vector<std::string>& uids);
-    // UID FETCH uid (RFC822): the untagged response, every item followed by CR LF.
-    // Empty when the server answered OK without the message (another client removed it).
-    bool UidFetch(const std::string& uid, std::string& response);
-    // UID FETCH of many uids, at most perCommand of them in each command (as a uid set).
-    // Each message goes to sink(uid, response) as soon as its FETCH response is read,
-    // response being what UidFetch gives for it; after each command the uids the server
+    // UID FETCH uid-set (RFC822) of many uids, at most perCommand of them in each
+    // command. Each message goes to sink(uid, response) as soon as its FETCH response is
+    // read, response being that untagged response with every line and literal followed
+    // by CR LF; after each command the uids the server
     // did not return go to sink with an empty response. sink returns false to stop: the
     // rest of the command's reply is then read and dropped. False when a command was
     // refused or failed (SocketError()); the messages before it were handed over.

@@ -165,17 +165,6 @@ TPop3Client::RetrReply TPop3Client::readRetrReply(std::string& message) {
     }
 }
 
-bool TPop3Client::Retr(int number, std::string& message) {
-    bool ok = false;
-    RetrMany({number}, 1, [&](std::size_t, bool fetched, std::string& m) {
-        ok = fetched;
-        if (ok) message = std::move(m);
-        return true;
-    });
-    if (!ok) message.clear();
-    return ok;
-}
-
 bool TPop3Client::Pipelining() const {
     for (const auto& c : capabilities_)
         if (UpperCase1251(c.substr(0, 10)) == "PIPELINING") return true;
@@ -210,8 +199,6 @@ void TPop3Client::RetrMany(const std::vector<int>& numbers, int window,
         if (!stop && read < numbers.size()) sink(read, false, none);
     }
 }
-
-void TPop3Client::Dele(int number) { DeleMany({number}, 1); }
 
 void TPop3Client::DeleMany(const std::vector<int>& numbers, int window) {
     const std::size_t limit = static_cast<std::size_t>(std::max(window, 1));

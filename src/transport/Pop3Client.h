@@ -41,21 +41,18 @@ public:
     bool Login();
     // UIDL: the reply lines ("number uid") in the server's order.
     bool Uidl(std::vector<std::string>& lines);
-    // RETR: the message with each line followed by CR LF, dot-stuffing undone. A
-    // message past maxMessageBytes is refused and the connection closed, since the rest
-    // of it is still on the way; SocketError() then says so.
-    bool Retr(int number, std::string& message);
     // RETR of each number in turn with up to `window` commands outstanding (RFC 2449
     // PIPELINING; give 1 when the server does not announce it). Each reply goes to
-    // sink(index, ok, message) as soon as it is read; ok false (a refusal, a broken
-    // connection, a message past the limit) ends the run, and so does sink returning
-    // false: the replies still on the way are then read and dropped.
+    // sink(index, ok, message) as soon as it is read, each line of the message followed
+    // by CR LF and dot-stuffing undone. A message past maxMessageBytes is refused and the
+    // connection closed, since the rest of it is still on the way; SocketError() then
+    // says so. ok false (a refusal, a broken connection, a message past the limit) ends
+    // the run, and so does sink returning false: the replies still on the way are then
+    // read and dropped.
     void RetrMany(const std::vector<int>& numbers, int window,
                   const std::function<bool(std::size_t index, bool ok, std::string& message)>& sink);
     // The server announced PIPELINING in its capabilities.
     bool Pipelining() const;
-    // DELE; the reply is read and ignored.
-    void Dele(int number);
     // DELE of each number, up to `window` commands in one write (give 1 without
     // PIPELINING); the replies are read and ignored.
     void DeleMany(const std::vector<int>& numbers, int window);
