@@ -7,9 +7,7 @@
 
 namespace qb {
 
-namespace {
-
-ColumnKind KindOf(const db::FieldRef& field) {
+ColumnKind ColumnKindOf(const db::FieldRef& field) {
     switch (field.SqlType()) {
         case SQL_TEXT:
         case SQL_VARYING:
@@ -33,13 +31,11 @@ ColumnKind KindOf(const db::FieldRef& field) {
     }
 }
 
-}  // namespace
-
 TFilterEngineMessageRows::TFilterEngineMessageRows(db::Statement& query) : query_(query) {
     bool haveId = false;
     for (unsigned i = 0; i < query_.FieldCount(); ++i) {
         const db::FieldRef field = query_.Field(i);
-        columns_.push_back({query_.FieldName(i), KindOf(field)});
+        columns_.push_back({query_.FieldName(i), ColumnKindOf(field)});
         scaled_.push_back(columns_.back().kind == ColumnKind::Integer && field.Scale() != 0);
         if (columns_.back().name == "ID") {
             idColumn_ = i;

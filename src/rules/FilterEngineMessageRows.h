@@ -13,6 +13,16 @@
 
 namespace qb {
 
+// The columns of the messages a sort looks at, which are the columns its conditions can
+// test. MSGBODY and READFLAG are read as well, so that conditions on the body text and
+// on the read flag, which the condition designer offers, see the message's values.
+inline constexpr const char* kSortedMessageColumns =
+    "ID, USER_ID, FOLDER_ID, STATUS, FROMEMAIL, TOEMAIL, SUBJ, RECVDT, CREATEDT, MSGSIZE, INSERTDT, MSGID, "
+    "MSGUIDL, BOX_ID, ATTCHS, MSGBODY, READFLAG";
+
+// The kind of a column of a query, which decides its type letter.
+ColumnKind ColumnKindOf(const db::FieldRef& field);
+
 class TFilterEngineMessageRows : public IRowSource {
 public:
     // Does not own the statement, which must have been executed (positioned on its

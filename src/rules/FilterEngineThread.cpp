@@ -10,12 +10,6 @@ namespace qb {
 
 namespace {
 
-// The columns the conditions can test. MSGBODY and READFLAG are read as well, so that
-// conditions on the body text and on the read flag, which the condition designer
-// offers, see the message's values.
-constexpr const char* kMessageColumns =
-    "ID, USER_ID, FOLDER_ID, STATUS, FROMEMAIL, TOEMAIL, SUBJ, RECVDT, CREATEDT, MSGSIZE, INSERTDT, MSGID, "
-    "MSGUIDL, BOX_ID, ATTCHS, MSGBODY, READFLAG";
 constexpr const char* kOneMessage = " from ZOLT$MESSAGES where id = :id order by id asc";
 constexpr const char* kFolderMessages = " from ZOLT$MESSAGES where folder_id = :id order by id asc";
 constexpr const char* kLastIdOfFolder = "select max(id) as LAST_ID from ZOLT$MESSAGES where folder_id = :id";
@@ -61,7 +55,7 @@ db::Transaction& TFilterEngineThread::TrB() {
 void TFilterEngineThread::OpenQueries(std::int64_t boxId) {
     db::Transaction& tr = TrB();
     auto messages = std::make_unique<db::Statement>(
-        tr, std::string("select ") + kMessageColumns + (mode_ == 1 ? kOneMessage : kFolderMessages));
+        tr, std::string("select ") + kSortedMessageColumns + (mode_ == 1 ? kOneMessage : kFolderMessages));
     messages->SetInt("id", 0);
     messages->Execute();
 

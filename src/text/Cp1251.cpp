@@ -36,7 +36,9 @@ const std::unordered_map<char32_t, unsigned char>& reverseTable() {
     return table;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -54,8 +56,6 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace
-
 char32_t Cp1251ToCodePoint(unsigned char byte) {
     return byte < 0x80 ? byte : kHighHalf[byte - 0x80];
 }
@@ -70,7 +70,7 @@ int CodePointToCp1251(char32_t cp) {
 std::string Cp1251ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
-    for (unsigned char c : text) appendUtf8(out, Cp1251ToCodePoint(c));
+    for (unsigned char c : text) AppendUtf8(out, Cp1251ToCodePoint(c));
     return out;
 }
 

@@ -16,6 +16,8 @@ std::string Cp1251ToUtf8(std::string_view text);
 // sequences count as such characters.
 std::string Utf8ToCp1251(std::string_view utf8, char replacement = '?');
 std::u32string Utf8ToCodePoints(std::string_view utf8);
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // A UTF-8 source literal as Windows-1251 text: W("Прервано пользователем").
 inline std::string W(std::string_view utf8) { return Utf8ToCp1251(utf8); }
