@@ -154,10 +154,9 @@ void TFilterRows::StoreImportedRule(std::int32_t replaceId, std::int32_t groupId
     });
 }
 
-const TFilterData* FindRowByCaption(const std::vector<TFilterNode>& tree, const std::string& caption) {
+const TFilterData* FindRuleByCaption(const std::vector<TFilterNode>& tree, const std::string& caption) {
     const std::string_view wanted = TrimControls(caption);
     for (const TFilterNode& group : tree) {
-        if (EqualNoCaseAscii(group.Data.Caption, wanted)) return &group.Data;
         for (const TFilterNode& rule : group.Children)
             if (EqualNoCaseAscii(rule.Data.Caption, wanted)) return &rule.Data;
     }

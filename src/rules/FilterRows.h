@@ -82,9 +82,10 @@ private:
     db::Connection& db_;
 };
 
-// The first row in tree order (groups included) whose caption equals `caption` with
-// blanks and control characters trimmed from it, ASCII letters compared without
-// regard to case and every other byte exactly; nullptr when there is none.
-const TFilterData* FindRowByCaption(const std::vector<TFilterNode>& tree, const std::string& caption);
+// The first rule row in tree order whose caption equals `caption` with blanks and
+// control characters trimmed from it, ASCII letters compared without regard to case
+// and every other byte exactly; nullptr when there is none. Group rows never match:
+// an imported rule can replace a rule, not a folder.
+const TFilterData* FindRuleByCaption(const std::vector<TFilterNode>& tree, const std::string& caption);
 
 }  // namespace qb

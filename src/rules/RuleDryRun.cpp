@@ -109,6 +109,7 @@ TDryRunResult DryRunRule(db::Connection& database, std::int64_t folderId, std::s
             } catch (const std::exception& e) {
                 result.Fault = TConditionFault{0, e.what()};
                 result.FaultMessageId = id;
+                result.FaultSubj = query.Field("SUBJ").AsText();
                 break;
             }
             ++result.Checked;

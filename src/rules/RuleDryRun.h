@@ -43,6 +43,7 @@ struct TDryRunResult {
     bool Stopped = false;               // the stop flag ended the run early
     std::optional<TConditionFault> Fault;  // set when the run ended on an error
     std::int64_t FaultMessageId = 0;       // the message being decided when it failed, or 0
+    std::string FaultSubj;                 // and its subject
 };
 
 // Reads the text and runs every condition once on a message whose columns are all NULL,

@@ -110,7 +110,7 @@ TEST_F(FilterRowsTest, ExportThenImportOverTheSameRuleLeavesItByteIdentical) {
     const auto imported = ReadRuleFile(file);
     ASSERT_TRUE(imported);
     const auto tree = rows.LoadRules(box);
-    const TFilterData* same = FindRowByCaption(tree, imported->Caption);
+    const TFilterData* same = FindRuleByCaption(tree, imported->Caption);
     ASSERT_NE(same, nullptr);
     EXPECT_EQ(same->ID, row.ID);
     rows.StoreImportedRule(same->ID, static_cast<int>(-inbox), *imported, box, 1);
@@ -131,7 +131,7 @@ TEST_F(FilterRowsTest, ImportIntoAnotherMailboxInsertsARuleOfThatMailbox) {
     const std::int64_t other = NewBox("Other");
     const auto tree = rows.LoadRules(other);
     const TFilterNode& root = tree.front();
-    EXPECT_EQ(FindRowByCaption(tree, file.Caption), nullptr);
+    EXPECT_EQ(FindRuleByCaption(tree, file.Caption), nullptr);
     rows.StoreImportedRule(0, root.Data.ID, file, other, static_cast<int>(root.Children.size()));
 
     const auto after = rows.LoadRules(other);
@@ -144,7 +144,7 @@ TEST_F(FilterRowsTest, ImportIntoAnotherMailboxInsertsARuleOfThatMailbox) {
     EXPECT_EQ(Text(id, "FILTER_ACTIONS"), filter.FilterActions);  // folder ids unchanged
 }
 
-TEST_F(FilterRowsTest, DuplicateCaptionsIgnoreTheCaseOfLatinLettersOnly) {
+TEST_F(FilterRowsTest, DuplicateRuleCaptionsIgnoreTheCaseOfLatinLettersOnly) {
     const TFilterData row = rows.NewRule(box, static_cast<int>(-inbox), 0);
     TFilter filter = rows.LoadRule(row);
     filter.Caption = W("Invoices Счета");
@@ -156,9 +156,9 @@ TEST_F(FilterRowsTest, DuplicateCaptionsIgnoreTheCaseOfLatinLettersOnly) {
         bool found;
     } cases[] = {
         {"Invoices Счета", true}, {"  INVOICES Счета \t", true}, {"invoices СЧЕТА", false},
-        {"Invoices Счета!", false}, {"box", true},  // a group row counts too
+        {"Invoices Счета!", false}, {"Box", false},  // a group row is no rule
     };
-    for (const auto& c : cases) EXPECT_EQ(FindRowByCaption(tree, W(c.caption)) != nullptr, c.found) << c.caption;
+    for (const auto& c : cases) EXPECT_EQ(FindRuleByCaption(tree, W(c.caption)) != nullptr, c.found) << c.caption;
 }
 
 }  // namespace

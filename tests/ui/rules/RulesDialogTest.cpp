@@ -1,0 +1,194 @@
+// The rules dialog's rule tree against a real store: creating, switching, deleting,
+// exporting and importing rules.
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "RulesUiFixture.h"
+#include "rules/FilterActionsJson.h"
+#include "support/ui/ModalAnswer.h"
+#include "ui/rules/FrTermsDesigner.h"
+
+namespace qb::test {
+namespace {
+
+class RulesDialogTest : public RulesUiTest {};
+
+TEST_F(RulesDialogTest, ShowsTheMailboxFoldersAsGroupsAndLoadsTheFirstRow) {
+    OpenDialog();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Сортировщик писем");
+    EXPECT_EQ(Frame().SelectedBoxID(), box);
+    EXPECT_EQ(Tree()->topLevelItemCount(), 5);  // the mailbox root and its four system folders
+    EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
+    EXPECT_EQ(Frame().LastRow(), Tree()->topLevelItem(0));
+    EXPECT_FALSE(Frame().pnEditor->isVisible());  // a group row has no rule to edit
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+
+    // A mailbox the list does not hold shows nothing.
+    dialog.Init(&SharedStore(), 0, 999999);
+    EXPECT_EQ(Frame().SelectedBoxID(), -1);
+    EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(RulesDialogTest, ANewRuleUnderAGroupOfThreeGetsPositionThreeAndIsActive) {
+    OpenDialog();
+    QTreeWidgetItem* group = GroupRow(inbox);
+    ClickRow(group);
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(Frame().tbNewRule, Qt::LeftButton);
+    ASSERT_EQ(group->childCount(), 3);
+    EXPECT_EQ(Tree()->currentItem(), group);  // a new row is not selected
+
+    // With a rule row current the new rule goes under that row's group.
+    ClickRow(group->child(1));
+    QTest::mouseClick(Frame().tbNewRule, Qt::LeftButton);
+    ASSERT_EQ(group->childCount(), 4);
+    const TFilterData& fourth = ui::TframeFilters::RowData(group->child(3));
+    EXPECT_EQ(RuleValue(fourth.ID, "SORTING"), 3);
+    EXPECT_EQ(RuleValue(fourth.ID, "FOLDER_ID"), inbox);
+    EXPECT_EQ(RuleValue(fourth.ID, "STATUS"), 1);
+    EXPECT_EQ(RuleValue(fourth.ID, "BOX_ID"), box);
+    EXPECT_EQ(fourth.Status, 1);
+    EXPECT_EQ(group->child(3)->text(0).toStdString(), "Новое правило");
+    EXPECT_TRUE(dialog.btnApply->isEnabled());
+}
+
+TEST_F(RulesDialogTest, SwitchingActiveWritesAtOnceAndCancelDoesNotUndoIt) {
+    const TFilterData rule = TFilterRows(SharedStore()).NewRule(box, static_cast<int>(-inbox), 0);
+    OpenDialog();
+    QTreeWidgetItem* row = RuleRow(rule.ID);
+    ClickRow(row);
+    EXPECT_TRUE(Frame().pnEditor->isVisible());
+    EXPECT_FALSE(dialog.btnApply->isEnabled());  // loading a rule is no change
+
+    ClickRow(row, 1);
+    EXPECT_EQ(RuleValue(rule.ID, "STATUS"), 0);
+    EXPECT_EQ(ui::TframeFilters::RowData(row).Status, 0);
+    EXPECT_TRUE(dialog.btnApply->isEnabled());
+    QTest::keyClick(Tree(), Qt::Key_Space);
+    EXPECT_EQ(RuleValue(rule.ID, "STATUS"), 1);
+    ClickRow(row, 1);
+    QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(RuleValue(rule.ID, "STATUS"), 0);
+}
+
+TEST_F(RulesDialogTest, EditsAreWrittenByApplyAndLostByClickingAnotherRule) {
+    TFilterRows rows(SharedStore());
+    const TFilterData first = rows.NewRule(box, static_cast<int>(-inbox), 0);
+    const TFilterData second = rows.NewRule(box, static_cast<int>(-inbox), 1);
+    OpenDialog();
+    ClickRow(RuleRow(first.ID));
+    Frame().edFilterCaption->setText(QStringLiteral("lost"));
+    ClickRow(RuleRow(second.ID));
+    ClickRow(RuleRow(first.ID));
+    EXPECT_EQ(Frame().edFilterCaption->text().toStdString(), "Новое правило");
+
+    QTest::keyClicks(Frame().edFilterCaption, QStringLiteral(" 2"));
+    Frame().AddAction("", 1, akFlag);
+    EXPECT_TRUE(dialog.btnApply->isEnabled());
+    QTest::mouseClick(dialog.btnApply, Qt::LeftButton);
+    EXPECT_FALSE(dialog.btnApply->isEnabled());
+    EXPECT_EQ(Cp1251ToUtf8(RuleText(first.ID, "CAPTION")), "Новое правило 2");
+    EXPECT_EQ(RuleText(first.ID, "FILTER_ACTIONS"), ActionsToJson({MakeAction(akFlag, "", 1)}));
+    EXPECT_EQ(RuleRow(first.ID)->text(0).toStdString(), "Новое правило 2");
+}
+
+TEST_F(RulesDialogTest, DeletingAsksAndTheRowBeforeBecomesCurrentWhateverTheAnswer) {
+    TFilterRows rows(SharedStore());
+    const TFilterData first = rows.NewRule(box, static_cast<int>(-inbox), 0);
+    const TFilterData second = rows.NewRule(box, static_cast<int>(-inbox), 1);
+    OpenDialog();
+    ClickRow(RuleRow(second.ID));
+
+    QString question;
+    AnswerMessageBox(QMessageBox::No, &question);
+    QTest::mouseClick(Frame().tbDeleteRule, Qt::LeftButton);
+    EXPECT_EQ(question.toStdString(), "Удалить фильтр Новое правило?");
+    EXPECT_EQ(RuleValue(second.ID, "ID"), second.ID);
+    EXPECT_EQ(Tree()->currentItem(), RuleRow(first.ID));
+
+    ClickRow(RuleRow(second.ID));
+    AnswerMessageBox(QMessageBox::Yes);
+    QTest::mouseClick(Frame().tbDeleteRule, Qt::LeftButton);
+    EXPECT_EQ(RuleValue(second.ID, "ID"), -1);
+    EXPECT_EQ(RuleRow(second.ID), nullptr);
+    EXPECT_EQ(Frame().LastRow(), RuleRow(first.ID));
+    EXPECT_TRUE(AllModalsAnswered());
+}
+
+// Import through the menu: the file dialog gets the file, then each message box its
+// answer (a QMessageBox button), keeping the box's text.
+void ImportFile(ui::TframeFilters& frame, const std::string& path,
+                std::vector<std::pair<int, QString*>> answers = {}) {
+    WhenModalOpens([path](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    for (auto [button, text] : answers) AnswerMessageBox(button, text);
+    frame.pmFilters->findChild<QAction*>(QStringLiteral("miImport"))->trigger();
+    EXPECT_TRUE(AllModalsAnswered());
+}
+
+TEST_F(RulesDialogTest, ExportThenImportAnsweredYesLeavesTheRuleByteIdentical) {
+    TFilterRows rows(SharedStore());
+    const TFilterData row = rows.NewRule(box, static_cast<int>(-inbox), 0);
+    TFilter filter = rows.LoadRule(row);
+    filter.Caption = W("Счета / \"Ёлки\"");
+    filter.FilterText = W("s\x07" "and\x07SUBJ\x07%REGEX%\x07счёт\\d+\x07\x08\x08x\x07or\x09\x0B");
+    filter.FilterActions = ActionsToJson({MakeAction(akMove, "\\\\Почта\\Входящие\\", inbox)});
+    rows.SaveRule(filter);
+    OpenDialog();
+    ClickRow(RuleRow(row.ID));
+
+    const std::string file = NewTempFolder("mpf") + "/rule.mpf";
+    std::string error;
+    ASSERT_TRUE(Frame().ExportRule(RuleRow(row.ID), QString::fromStdString(file), error)) << error;
+    QString question, done;
+    ImportFile(Frame(), file, {{QMessageBox::Yes, &question}, {QMessageBox::Ok, &done}});
+    EXPECT_EQ(question.toStdString(), "Фильтр с именем \"Счета / \"Ёлки\"\" уже существует. Заменить?");
+    EXPECT_EQ(done.toStdString(), "Фильтр импортирован!");
+    EXPECT_EQ(RuleText(row.ID, "CAPTION"), filter.Caption);
+    EXPECT_EQ(RuleText(row.ID, "FILTERTEXT"), filter.FilterText);
+    EXPECT_EQ(RuleText(row.ID, "FILTER_ACTIONS"), filter.FilterActions);
+    EXPECT_EQ(GroupRow(inbox)->childCount(), 1);
+
+    // Into another mailbox the same file makes a new rule of that mailbox.
+    const std::int64_t other = NewBox();
+    OpenDialog(other);
+    ClickRow(Tree()->topLevelItem(0));
+    ImportFile(Frame(), file, {{QMessageBox::Ok, nullptr}});
+    ASSERT_EQ(Tree()->topLevelItem(0)->childCount(), 1);
+    const std::int32_t id = ui::TframeFilters::RowData(Tree()->topLevelItem(0)->child(0)).ID;
+    EXPECT_NE(id, row.ID);
+    EXPECT_EQ(RuleValue(id, "BOX_ID"), other);
+    EXPECT_EQ(RuleValue(id, "STATUS"), 1);
+    EXPECT_EQ(RuleText(id, "FILTER_ACTIONS"), filter.FilterActions);
+}
+
+TEST_F(RulesDialogTest, ACyrillicCaptionInOtherCaseIsNoDuplicate) {
+    TFilterRows rows(SharedStore());
+    const TFilterData row = rows.NewRule(box, static_cast<int>(-inbox), 0);
+    TFilter filter = rows.LoadRule(row);
+    filter.Caption = W("Счета");
+    rows.SaveRule(filter);
+    const std::string file = NewTempFolder("mpf") + "/upper.mpf";
+    WriteRuleFile(file, {W("СЧЕТА"), "", ""});
+
+    OpenDialog();
+    ClickRow(RuleRow(row.ID));
+    QString done;
+    ImportFile(Frame(), file, {{QMessageBox::Ok, &done}});
+    EXPECT_EQ(done.toStdString(), "Фильтр импортирован!");  // no question before it
+    ASSERT_EQ(GroupRow(inbox)->childCount(), 2);
+    EXPECT_EQ(GroupRow(inbox)->child(1)->text(0).toStdString(), "СЧЕТА");
+    EXPECT_EQ(Cp1251ToUtf8(RuleText(row.ID, "CAPTION")), "Счета");
+}
+
+}  // namespace
+}  // namespace qb::test
