@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "db/DbError.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "rules/FilterEngineMessageRows.h"
@@ -87,7 +88,8 @@ TDryRunResult DryRunRule(db::Connection& database, std::int64_t folderId, std::s
     db::Transaction tr(database);
     db::Statement query(tr, FolderQueryText());
     result.Fault = CheckWithColumns(SortedColumns(query), filterText);
-    if (!result.Fault) {
+    // A text that cannot be read matches no message.
+    if (!result.Fault || result.Fault->Condition > 0) {
         // As a folder sort reads its messages: the query positioned on the first row
         // when the tree is made, the tree folding case, one row after the other.
         query.SetInt("id", folderId);
@@ -102,16 +104,22 @@ TDryRunResult DryRunRule(db::Connection& database, std::int64_t folderId, std::s
                 break;
             }
             const std::int64_t id = rows.Id();
+            bool matches = false;
             try {
-                if (terms.Evaluate())
-                    result.Matches.push_back({id, query.Field("FROMEMAIL").AsText(), query.Field("SUBJ").AsText(),
-                                              query.Field("RECVDT").AsDateTime()});
+                matches = terms.Evaluate();
+            } catch (const db::DbError&) {
+                throw;
             } catch (const std::exception& e) {
-                result.Fault = TConditionFault{0, e.what()};
-                result.FaultMessageId = id;
-                result.FaultSubj = query.Field("SUBJ").AsText();
-                break;
+                // As in a sort: the rule does not act on this message; the first failure is told.
+                if (!result.Fault) {
+                    result.Fault = TConditionFault{0, e.what()};
+                    result.FaultMessageId = id;
+                    result.FaultSubj = query.Field("SUBJ").AsText();
+                }
             }
+            if (matches)
+                result.Matches.push_back({id, query.Field("FROMEMAIL").AsText(), query.Field("SUBJ").AsText(),
+                                          query.Field("RECVDT").AsDateTime()});
             ++result.Checked;
             terms.NextRow();
         }

@@ -27,8 +27,8 @@ struct TDryRunMatch {
     TDateTime RecvDT = 0;
 };
 
-// A condition text that cannot be decided at all: unreadable, or a condition whose
-// pattern or script does not compile or run whatever the message holds.
+// A condition text that cannot be decided: unreadable, or a condition whose pattern or
+// script does not compile or run (whatever the message holds, or on one message).
 struct TConditionFault {
     // 1-based number of the condition in the order of the text; 0 when the text itself
     // could not be read.
@@ -41,7 +41,7 @@ struct TDryRunResult {
     int Checked = 0;                    // messages decided
     double Seconds = 0;
     bool Stopped = false;               // the stop flag ended the run early
-    std::optional<TConditionFault> Fault;  // set when the run ended on an error
+    std::optional<TConditionFault> Fault;  // the first failure of the condition, if any
     std::int64_t FaultMessageId = 0;       // the message being decided when it failed, or 0
     std::string FaultSubj;                 // and its subject
 };
@@ -52,7 +52,10 @@ struct TDryRunResult {
 std::optional<TConditionFault> CheckConditions(db::Connection& database, std::string_view filterText);
 
 // Checks the conditions, then decides the text for every message of the folder, in
-// ID order, stopping at the first error (as a re-sort does) or when `stop` is set.
+// ID order, until the end or until `stop` is set. As in a re-sort, a message on which
+// the condition fails is not matched and the run goes on; the first failure (of the
+// check, or else of a message) is the result's fault. An unreadable text matches none.
+// A store error propagates.
 TDryRunResult DryRunRule(db::Connection& database, std::int64_t folderId, std::string_view filterText,
                          const std::atomic<bool>* stop = nullptr);
 

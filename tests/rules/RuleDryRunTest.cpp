@@ -84,6 +84,25 @@ TEST_F(RuleDryRunTest, AnInvalidPatternOrScriptIsReportedWithItsPlaceEvenOnAnEmp
     EXPECT_FALSE(CheckConditions(db, Contains("SUBJ", "ok")));
 }
 
+TEST_F(RuleDryRunTest, AConditionThatFailsIsNoMatchForThatMessageAsInAReSort) {
+    // The broken pattern is reached only where the first condition does not hold.
+    AddMessage(inbox, Message().Subj("alpha"));
+    AddMessage(inbox, Message().Subj("beta"));
+    AddMessage(inbox, Message().Subj("alpha 2"));
+    const std::string text = Items({Contains("SUBJ", "alpha"), Contains("FROMEMAIL", "(b", "or")});
+
+    const TDryRunResult dry = DryRunRule(db, inbox, text);
+    ASSERT_TRUE(dry.Fault);
+    EXPECT_EQ(dry.Fault->Condition, 2);
+    EXPECT_EQ(dry.Checked, 3);
+    AddRule("broken", text, ActionsToJson({MakeAction(akMove, "", folderA)}));
+    engine.Prepare(0);
+    engine.SortFolder(inbox);
+    engine.Stop();
+    EXPECT_EQ(IdsIn(folderA), MatchedIds(dry));
+    EXPECT_EQ(dry.Matches.size(), 2u);
+}
+
 TEST_F(RuleDryRunTest, StopsWhenAsked) {
     AddMessages(inbox, 5);
     std::atomic<bool> stop{true};

@@ -136,6 +136,8 @@ TItemControl::TItemControl(TfrTermsDesigner& designer, TTermItem& item) : TTermC
     fieldBox_->setCurrentIndex(field);
     valueEdit1_->setText(ToQ(term.Value1));
     valueEdit2_->setText(ToQ(term.Value2));
+    showHint(valueEdit1_, valueEdit1_->text());
+    showHint(valueEdit2_, valueEdit2_->text());
     applyField();
     loading_ = false;
 

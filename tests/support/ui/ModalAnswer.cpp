@@ -1,6 +1,5 @@
 #include "support/ui/ModalAnswer.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -32,7 +31,9 @@ void poll() {
             static bool answering = false;
             if (answering || pending().empty()) return;
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || modal == pending().front().before || !modal->isVisible()) return;
+            if (modal == nullptr || modal == pending().front().before || !modal->isVisible() ||
+                qobject_cast<QMessageBox*>(modal) != nullptr)
+                return;
             Pending next = std::move(pending().front());
             pending().pop_front();
             answering = true;
@@ -49,21 +50,6 @@ void poll() {
 void WhenModalOpens(std::function<void(QWidget* modal)> answer) {
     pending().push_back({std::move(answer), QApplication::activeModalWidget()});
     poll();
-}
-
-void AnswerMessageBox(int button, QString* text) {
-    WhenModalOpens([button, text](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (box == nullptr) {
-            modal->close();
-            return;
-        }
-        if (text) *text = box->text();
-        if (QAbstractButton* b = box->button(static_cast<QMessageBox::StandardButton>(button)))
-            b->click();
-        else
-            box->reject();
-    });
 }
 
 bool AllModalsAnswered() { return pending().empty(); }

@@ -1,9 +1,7 @@
 #pragma once
-// Answering the modal windows a widget under test opens (message boxes, file dialogs,
-// the program's own modal dialogs): the answer runs inside the event loop of the
-// window's exec(), as a user's click would.
-
-#include <QString>
+// Answering the modal windows other than message boxes (MessageBoxes.h) that a widget
+// under test opens: file dialogs and the program's own modal dialogs. The answer runs
+// inside the event loop of the window's exec(), as a user's click would.
 
 #include <functional>
 
@@ -11,13 +9,10 @@ class QWidget;
 
 namespace qb::test {
 
-// Runs `answer` once with the next modal window that becomes active, other than the
-// one active now. Any number may wait; they are taken in the order they were set.
+// Runs `answer` once with the next modal window, not a message box, that becomes
+// active, other than the one active now. Any number may wait; they are taken in the
+// order they were set.
 void WhenModalOpens(std::function<void(QWidget* modal)> answer);
-
-// Answers the next message box with its button `button` (a QMessageBox::StandardButton)
-// and keeps its text (UTF-8) in `text` when given.
-void AnswerMessageBox(int button, QString* text = nullptr);
 
 // True once every answer set has run.
 bool AllModalsAnswered();

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/ui/MessageBoxes.h"
 #include "support/ui/ModalAnswer.h"
 #include "support/ui/UiTestSupport.h"
 #include "text/Cp1251.h"
@@ -76,11 +77,9 @@ TEST_F(CronDesignerTest, OpensOnTheListThatHasLinesAndDeletingTheLastShowsThePre
 }
 
 TEST_F(CronDesignerTest, AWeekdayZeroWarnsAndChecksNoDay) {
-    QString warning;
-    test::AnswerMessageBox(QMessageBox::Ok, &warning);
+    test::MessageBoxes boxes;
     d.SetCronText("* * * * * 0");
-    EXPECT_TRUE(test::AllModalsAnswered());
-    EXPECT_EQ(Utf8(warning), "Неверное значение дня недели: \"0\"");
+    EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{"Внимание|Неверное значение дня недели: \"0\""});
     for (int i = 0; i < d.chlboxDoW->count(); ++i) EXPECT_EQ(d.chlboxDoW->item(i)->checkState(), Qt::Unchecked);
     // Showing the line keeps it as typed; a change in the editors rebuilds it.
     EXPECT_EQ(d.GetCronText(), "* * * * * 0");

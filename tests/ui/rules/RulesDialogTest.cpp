@@ -104,33 +104,30 @@ TEST_F(RulesDialogTest, DeletingAsksAndTheRowBeforeBecomesCurrentWhateverTheAnsw
     OpenDialog();
     ClickRow(RuleRow(second.ID));
 
-    QString question;
-    AnswerMessageBox(QMessageBox::No, &question);
+    boxes.Answer({QMessageBox::No});
     QTest::mouseClick(Frame().tbDeleteRule, Qt::LeftButton);
-    EXPECT_EQ(question.toStdString(), "Удалить фильтр Новое правило?");
+    EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{"Вопрос|Удалить фильтр Новое правило?"});
     EXPECT_EQ(RuleValue(second.ID, "ID"), second.ID);
     EXPECT_EQ(Tree()->currentItem(), RuleRow(first.ID));
 
     ClickRow(RuleRow(second.ID));
-    AnswerMessageBox(QMessageBox::Yes);
+    boxes.Answer({QMessageBox::Yes});
     QTest::mouseClick(Frame().tbDeleteRule, Qt::LeftButton);
+    EXPECT_EQ(boxes.TakeTexts().size(), 1u);
     EXPECT_EQ(RuleValue(second.ID, "ID"), -1);
     EXPECT_EQ(RuleRow(second.ID), nullptr);
     EXPECT_EQ(Frame().LastRow(), RuleRow(first.ID));
-    EXPECT_TRUE(AllModalsAnswered());
 }
 
-// Import through the menu: the file dialog gets the file, then each message box its
-// answer (a QMessageBox button), keeping the box's text.
-void ImportFile(ui::TframeFilters& frame, const std::string& path,
-                std::vector<std::pair<int, QString*>> answers = {}) {
+// Import through the menu: the file dialog gets the file, the message boxes the answers
+// set before.
+void ImportFile(ui::TframeFilters& frame, const std::string& path) {
     WhenModalOpens([path](QWidget* w) {
         auto* files = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(files, nullptr);
         files->selectFile(QString::fromStdString(path));
         QMetaObject::invokeMethod(files, "accept");
     });
-    for (auto [button, text] : answers) AnswerMessageBox(button, text);
     frame.pmFilters->findChild<QAction*>(QStringLiteral("miImport"))->trigger();
     EXPECT_TRUE(AllModalsAnswered());
 }
@@ -149,10 +146,11 @@ TEST_F(RulesDialogTest, ExportThenImportAnsweredYesLeavesTheRuleByteIdentical) {
     const std::string file = NewTempFolder("mpf") + "/rule.mpf";
     std::string error;
     ASSERT_TRUE(Frame().ExportRule(RuleRow(row.ID), QString::fromStdString(file), error)) << error;
-    QString question, done;
-    ImportFile(Frame(), file, {{QMessageBox::Yes, &question}, {QMessageBox::Ok, &done}});
-    EXPECT_EQ(question.toStdString(), "Фильтр с именем \"Счета / \"Ёлки\"\" уже существует. Заменить?");
-    EXPECT_EQ(done.toStdString(), "Фильтр импортирован!");
+    boxes.Answer({QMessageBox::Yes, QMessageBox::Ok});
+    ImportFile(Frame(), file);
+    EXPECT_EQ(boxes.TakeTexts(),
+              (std::vector<std::string>{"Вопрос|Фильтр с именем \"Счета / \"Ёлки\"\" уже существует. Заменить?",
+                                        "Информация|Фильтр импортирован!"}));
     EXPECT_EQ(RuleText(row.ID, "CAPTION"), filter.Caption);
     EXPECT_EQ(RuleText(row.ID, "FILTERTEXT"), filter.FilterText);
     EXPECT_EQ(RuleText(row.ID, "FILTER_ACTIONS"), filter.FilterActions);
@@ -162,7 +160,8 @@ TEST_F(RulesDialogTest, ExportThenImportAnsweredYesLeavesTheRuleByteIdentical) {
     const std::int64_t other = NewBox();
     OpenDialog(other);
     ClickRow(Tree()->topLevelItem(0));
-    ImportFile(Frame(), file, {{QMessageBox::Ok, nullptr}});
+    ImportFile(Frame(), file);
+    EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{"Информация|Фильтр импортирован!"});
     ASSERT_EQ(Tree()->topLevelItem(0)->childCount(), 1);
     const std::int32_t id = ui::TframeFilters::RowData(Tree()->topLevelItem(0)->child(0)).ID;
     EXPECT_NE(id, row.ID);
@@ -182,9 +181,9 @@ TEST_F(RulesDialogTest, ACyrillicCaptionInOtherCaseIsNoDuplicate) {
 
     OpenDialog();
     ClickRow(RuleRow(row.ID));
-    QString done;
-    ImportFile(Frame(), file, {{QMessageBox::Ok, &done}});
-    EXPECT_EQ(done.toStdString(), "Фильтр импортирован!");  // no question before it
+    ImportFile(Frame(), file);
+    // No question before it.
+    EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{"Информация|Фильтр импортирован!"});
     ASSERT_EQ(GroupRow(inbox)->childCount(), 2);
     EXPECT_EQ(GroupRow(inbox)->child(1)->text(0).toStdString(), "СЧЕТА");
     EXPECT_EQ(Cp1251ToUtf8(RuleText(row.ID, "CAPTION")), "Счета");

@@ -21,6 +21,7 @@
 #include "rules/FilterRows.h"
 #include "store/Store.h"
 #include "support/TestStore.h"
+#include "support/ui/MessageBoxes.h"
 #include "support/ui/ModalAnswer.h"
 #include "text/Cp1251.h"
 #include "ui/rules/FrameFilters.h"
@@ -118,6 +119,7 @@ protected:
 
     std::int64_t box = 0;
     std::int64_t inbox = 0;
+    MessageBoxes boxes;  // every message box is answered, by default with its escape button
     ui::TfrmFilters dialog;
 };
 

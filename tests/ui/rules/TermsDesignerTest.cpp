@@ -97,11 +97,8 @@ TEST_F(TermsDesignerTest, StoredTokensOutsideTheTablesAreShownAndWrittenAsTheFir
 TEST_F(TermsDesignerTest, BlocksNestThirteenDeepAndTheFourteenthIsRefused) {
     ui::TfrTermsDesigner& d = ShowRule("");
     for (int i = 0; i < kMaxBlockDepth; ++i) QTest::mouseClick(d.agbtBlock, Qt::LeftButton);
-    QString error;
-    AnswerMessageBox(QMessageBox::Ok, &error);
     QTest::mouseClick(d.agbtBlock, Qt::LeftButton);
-    EXPECT_TRUE(AllModalsAnswered());
-    EXPECT_EQ(error.toStdString(), "Достигнут максимальный уровень вложенности");
+    EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{"Ошибка|Достигнут максимальный уровень вложенности"});
 
     std::string expected;
     for (int i = 0; i < kMaxBlockDepth; ++i) expected += "x\x07" "and\x09";
