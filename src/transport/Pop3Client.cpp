@@ -128,6 +128,46 @@ bool TPop3Client::Uidl(std::vector<std::string>& lines) {
     }
 }
 
+bool TPop3Client::List(std::vector<std::string>& lines) {
+    tcp_.ClearError();
+    lines.clear();
+    try {
+        if (!command("LIST")) return false;
+        readMultiline(lines);
+        return true;
+    } catch (const net::NetError&) {
+        return false;
+    }
+}
+
+bool TPop3Client::Top(int number, int lines, std::vector<std::string>& reply) {
+    tcp_.ClearError();
+    reply.clear();
+    try {
+        protocolError_.clear();
+        if (!command("TOP " + std::to_string(number) + " " + std::to_string(lines))) return false;
+        std::string line;
+        std::size_t bytes = 0;
+        for (;;) {
+            tcp_.ReadLine(line);
+            if (line == ".") return true;
+            std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
+            bytes += line.size() + 2;
+            if (bytes > settings_.maxMessageBytes) {
+                // The rest of the reply is still on the way: the connection cannot go on.
+                protocolError_ = MessageTooLargeText(settings_.maxMessageBytes);
+                reply.clear();
+                tcp_.Close();
+                return false;
+            }
+            reply.push_back(line.substr(skip));
+        }
+    } catch (const net::NetError&) {
+        reply.clear();
+        return false;
+    }
+}
+
 namespace {
 
 // "+OK 1234 octets": the size the server announces for the message, 0 when it names none.

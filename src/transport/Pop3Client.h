@@ -41,6 +41,11 @@ public:
     bool Login();
     // UIDL: the reply lines ("number uid") in the server's order.
     bool Uidl(std::vector<std::string>& lines);
+    // LIST (no argument): the reply lines ("number size") in the server's order.
+    bool List(std::vector<std::string>& lines);
+    // TOP number lines: the header and the first `lines` lines of the body, dot-stuffing
+    // undone, one entry per line. A reply past maxMessageBytes is refused as RETR does.
+    bool Top(int number, int lines, std::vector<std::string>& reply);
     // RETR of each number in turn with up to `window` commands outstanding (RFC 2449
     // PIPELINING; give 1 when the server does not announce it). Each reply goes to
     // sink(index, ok, message) as soon as it is read, each line of the message followed
