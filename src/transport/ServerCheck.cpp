@@ -1,6 +1,5 @@
 #include "transport/ServerCheck.h"
 
-#include <charconv>
 #include <limits>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
 #include "text/Error.h"
+#include "text/StrToInt.h"
 #include "transport/ImapClient.h"
 #include "transport/Pop3Client.h"
 #include "transport/SmtpClient.h"
@@ -19,10 +19,7 @@ namespace {
 // The reply time-out of the login test: the time-out field strictly as an integer, as
 // the user is told when it is not one.
 int timeoutMsOfField(const std::string& text) {
-    int seconds = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, seconds);
-    if (text.empty() || ec != std::errc{} || ptr != end) throw Error("'" + text + W("' - недопустимое целое значение"));
+    const int seconds = StrToInt(text);
     constexpr int kMaxSeconds = std::numeric_limits<int>::max() / 1000;
     return std::min(std::max(seconds, 0), kMaxSeconds) * 1000;
 }
