@@ -1,8 +1,6 @@
 // The POP3 side of the receive job.
 
-#include <charconv>
-
-#include "text/Cp1251.h"
+#include "text/StrToInt.h"
 #include "transport/MailThread.h"
 #include "transport/Pop3Client.h"
 #include "transport/ReceiveServer.h"
@@ -10,14 +8,6 @@
 namespace qb {
 
 namespace {
-
-int MessageNumber(const std::string& text) {
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || ptr != text.data() + text.size())
-        throw Error("'" + text + W("' - недопустимое целое значение"));
-    return value;
-}
 
 // RETR commands kept outstanding on a server that announces PIPELINING: enough to hide
 // the round trip behind the transfer of the messages before, few enough that a stop
@@ -36,14 +26,14 @@ public:
     bool List(std::vector<std::string>& serverList) override { return pop_.Uidl(serverList); }
     void FetchMany(const std::vector<std::string>& numbers, const FetchSink& sink) override {
         std::vector<int> values;
-        for (const auto& number : numbers) values.push_back(MessageNumber(number));
+        for (const auto& number : numbers) values.push_back(StrToInt(number));
         pop_.RetrMany(values, pop_.Pipelining() ? kPipelineWindow : 1, [&](std::size_t i, bool ok, std::string& raw) {
             return sink(numbers[i], ok ? FetchResult::Fetched : FetchResult::Failed, raw);
         });
     }
     void Delete(const std::vector<std::string>& numbers) override {
         std::vector<int> values;
-        for (const auto& number : numbers) values.push_back(MessageNumber(number));
+        for (const auto& number : numbers) values.push_back(StrToInt(number));
         pop_.DeleMany(values, pop_.Pipelining() ? kDeleteBurst : 1);
     }
     void Close() override { pop_.Quit(); }
