@@ -18,7 +18,7 @@ uid=5000
 users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench dialog1 imap1 imap2 imap3 imap4 imap5 imap6 auto1 auto2 auto3 auto4 auto5 auto6 auto7"
 hashed=hashed
 # The receive-all walk and the mail dispatcher.
-users="$users all1 all2 all3 disp1 disp2"
+users="$users all1 all2 all3 all4 disp1 disp2 disp3 disp4"
 
 stop_one() {
   local base=$1

@@ -40,8 +40,10 @@ protected:
         walkEnded = true;
     }
 
+    // A mailbox of the loopback server; its maildir is filled only when messages > 0, so
+    // that walks which never reach the server share no maildir with other tests.
     int64_t Box(const std::string& user, const std::string& password, int messages) {
-        ClearMaildir(user);
+        if (messages > 0) ClearMaildir(user);
         for (int i = 1; i <= messages; ++i)
             Deliver(user, std::to_string(i) + ".m", SimpleMessage(user + "-" + std::to_string(i)));
         const int64_t id = CreateBox(PopBox{"127.0.0.1", ServerVar("QB_POP3_PORT"), user, password});
@@ -78,7 +80,7 @@ TEST_F(ReceiveAllTest, ReceivesTheMailboxesInTurnPastARefusedLoginAndAnUnreadabl
     Box("all1", "pw-all1", 2);
     Box("all2", "wrong", 1);
     unreadable.insert(Box("all3", "pw-all3", 1));
-    Box("disp1", "pw-disp1", 1);
+    Box("all4", "pw-all4", 1);
 
     Walk();
 
@@ -104,16 +106,16 @@ TEST_F(ReceiveAllTest, ReceivesTheMailboxesInTurnPastARefusedLoginAndAnUnreadabl
     EXPECT_EQ(Segment("all2"), refused);
     // Skipped: nothing runs with the settings the client still holds from all2.
     EXPECT_EQ(Segment("all3"), std::vector<std::string>{"setup:all3"});
-    const auto last = Segment("disp1");
+    const auto last = Segment("all4");
     ASSERT_GE(last.size(), 3u);
     EXPECT_EQ(last[2], status("Подключение и авторизация к " + where + "..."));
-    EXPECT_EQ(last.back(), "received:disp1");
+    EXPECT_EQ(last.back(), "received:all4");
     EXPECT_EQ(ended, std::vector<std::string>{""});
 
     EXPECT_EQ(CountMaildir("all1"), 2);
     for (const auto& [id, user] : names) {
         boxId = id;
-        EXPECT_EQ(CountMessages(), user == "all1" ? 2 : user == "disp1" ? 1 : 0) << user;
+        EXPECT_EQ(CountMessages(), user == "all1" ? 2 : user == "all4" ? 1 : 0) << user;
     }
 }
 
@@ -124,8 +126,8 @@ TEST_F(ReceiveAllTest, AUserWithoutMailboxesEndsAtOnceWithoutALine) {
 }
 
 TEST_F(ReceiveAllTest, StopCancelsTheReceiveUnderWayAndSetsUpNoFurtherMailbox) {
-    Box("all1", "pw-all1", 1);
-    Box("all2", "pw-all2", 1);
+    Box("all1", "pw-all1", 0);
+    Box("all2", "pw-all2", 0);
     TGetMailThread worker(*this, client, db, 0);
     onSetup = [&](int64_t) { worker.Stop(); };
     worker.Start();
@@ -136,8 +138,8 @@ TEST_F(ReceiveAllTest, StopCancelsTheReceiveUnderWayAndSetsUpNoFurtherMailbox) {
 }
 
 TEST_F(ReceiveAllTest, AnErrorOfTheSetUpEndsTheWalkAndIsPassedOn) {
-    Box("all1", "pw-all1", 1);
-    Box("all2", "pw-all2", 1);
+    Box("all1", "pw-all1", 0);
+    Box("all2", "pw-all2", 0);
     onSetup = [](int64_t) { throw Error("no engine"); };
     Walk();
     EXPECT_EQ(events, std::vector<std::string>{"setup:all1"});
