@@ -49,9 +49,16 @@ void fillDpb(XpbBuilder& dpb, const ConnectionParams& p) {
     dpb.Add(isc_dpb_user_name, p.user);
     dpb.Add(isc_dpb_password, p.password);
     dpb.Add(isc_dpb_lc_ctype, p.charset);
+    // The login, the mail and the mailboxes' settings cross the network: the client
+    // refuses a server that would talk in clear.
+    if (IsServerDatabase(p.database)) dpb.Add(isc_dpb_config, "WireCrypt = Required");
 }
 
 }  // namespace
+
+bool IsServerDatabase(const std::string& database) {
+    return !database.empty() && database[0] != '/' && database.find(':') != std::string::npos;
+}
 
 Connection::~Connection() {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 // One attachment to a Firebird database. Embedded for a file path, through the server
-// for "host:/path". Not copyable; movable.
+// for "host:/path" (or "host/port:/path"); a connection through a server is refused
+// unless the wire is encrypted. Not copyable; movable.
 
 #include <memory>
 #include <string>
@@ -17,6 +18,10 @@ struct ConnectionParams {
     std::string password;
     std::string charset = "WIN1251";
 };
+
+// True for a database reached through a Firebird server ("host:/path", "host/port:/path"),
+// false for a file opened by the embedded engine.
+bool IsServerDatabase(const std::string& database);
 
 class Connection {
 public:

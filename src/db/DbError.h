@@ -4,7 +4,8 @@
 
 namespace qb::db {
 
-// A Firebird failure; the message is Firebird's own error text.
+// A Firebird failure; the message is Firebird's own error text, except for a lock
+// conflict, which is told in words of its own (IsLockConflict).
 class DbError : public qb::Error {
 public:
     explicit DbError(const std::string& message, bool lockConflict = false)

@@ -4,6 +4,7 @@
 
 #include "db/DbError.h"
 #include "db/FirebirdEnvironment.h"
+#include "text/Cp1251.h"
 
 namespace qb::db::detail {
 
@@ -30,6 +31,9 @@ std::string FormatStatus(Firebird::IStatus* status) {
 }
 
 namespace {
+constexpr const char* kLockConflictText =
+    "Данные изменяет другое подключение к базе (другая копия программы или другой компьютер), повторите позже";
+
 bool isLockConflict(const intptr_t* errors) {
     for (const intptr_t* p = errors; *p != isc_arg_end; p += 2) {
         if (*p == isc_arg_gds) {
@@ -47,8 +51,10 @@ bool isLockConflict(const intptr_t* errors) {
 
 void Status::Check() {
     if (!(wrapper_.getState() & Firebird::IStatus::STATE_ERRORS)) return;
-    std::string text = FormatStatus(&wrapper_);
-    bool conflict = isLockConflict(wrapper_.getErrors());
+    const bool conflict = isLockConflict(wrapper_.getErrors());
+    // The engine's wording of a conflict ("deadlock", "update conflicts with concurrent
+    // update", a transaction number) tells a user nothing: say what happened instead.
+    std::string text = conflict ? W(kLockConflictText) : FormatStatus(&wrapper_);
     wrapper_.init();
     throw DbError(text, conflict);
 }

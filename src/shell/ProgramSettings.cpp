@@ -5,6 +5,7 @@
 #include "shell/AppPaths.h"
 #include "shell/Func.h"
 #include "shell/IniFile.h"
+#include "shell/StoreSettings.h"
 
 namespace qb {
 
@@ -31,6 +32,8 @@ void TProgramSettings::Load() {
 }
 
 void TProgramSettings::Save() const {
+    // The options share the file with the store's login.
+    KeepStorePasswordPrivate(path_);
     IniFile ini(path_);
     ini.WriteBool("Icon", "AlwaysShowIcon", AlwaysShowIcon);
     ini.WriteBool("Icon", "MinimizeToTray", MinimizeToTray);

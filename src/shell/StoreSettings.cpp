@@ -1,11 +1,17 @@
 #include "shell/StoreSettings.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "shell/AppPaths.h"
 #include "shell/IniFile.h"
+
+namespace fs = std::filesystem;
 
 namespace qb {
 
 StoreSettings StoreSettings::Load(const std::string& optionsPath) {
+    KeepStorePasswordPrivate(optionsPath);
     StoreSettings s;
     IniFile ini(optionsPath);
     s.Database = ini.ReadString("Store", "Database", s.Database);
@@ -16,12 +22,20 @@ StoreSettings StoreSettings::Load(const std::string& optionsPath) {
 
 db::ConnectionParams StoreSettings::ConnectionParams() const {
     db::ConnectionParams p;
-    bool remote = !Database.empty() && Database[0] != '/' && Database.find(':') != std::string::npos;
-    p.database = remote || (!Database.empty() && Database[0] == '/') ? Database : ExecutableFolder() + Database;
+    const bool asWritten = db::IsServerDatabase(Database) || (!Database.empty() && Database[0] == '/');
+    p.database = asWritten ? Database : ExecutableFolder() + Database;
     p.user = User;
     p.password = Password;
     p.charset = "WIN1251";
     return p;
+}
+
+void KeepStorePasswordPrivate(const std::string& optionsPath) {
+    std::error_code ec;
+    const fs::perms open = fs::perms::group_all | fs::perms::others_all;
+    if ((fs::status(optionsPath, ec).permissions() & open) == fs::perms::none || ec) return;
+    if (IniFile(optionsPath).ReadString("Store", "Password", "").empty()) return;
+    fs::permissions(optionsPath, open, fs::perm_options::remove, ec);
 }
 
 }  // namespace qb

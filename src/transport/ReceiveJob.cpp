@@ -56,7 +56,7 @@ void TReceiveJob::ReceiveMail() {
     const TJobSettings& s = job_.Settings();
     if (!s.Database) throw Error(W("Нет соединения с базой данных"));
     tr_ = std::make_unique<db::Transaction>(*s.Database);
-    TReceiveLock guard(s.Database->Params().database, s.BoxId);
+    TReceiveLock guard(s.Database->Params().database, s.BoxId, s.Database);
     if (!guard.Owned()) {
         job_.DeliverFinish();
         job_.DeliverAfterReceive();

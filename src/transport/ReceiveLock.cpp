@@ -9,6 +9,9 @@
 #include <mutex>
 #include <set>
 
+#include "db/DbError.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "shell/Func.h"
 
 namespace qb {
@@ -27,7 +30,7 @@ std::set<std::string>& Busy() {
 
 }  // namespace
 
-TReceiveLock::TReceiveLock(const std::string& storePath, int64_t boxId) {
+TReceiveLock::TReceiveLock(const std::string& storePath, int64_t boxId, db::Connection* store) {
     char hash[32];
     std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(storePath));
     key_ = std::string(hash) + "-" + std::to_string(boxId);
@@ -36,23 +39,42 @@ TReceiveLock::TReceiveLock(const std::string& storePath, int64_t boxId) {
         inProcess_ = Busy().insert(key_).second;
     }
     if (!inProcess_) return;
+    owned_ = LockOnThisMachine();
+    if (owned_ && store) owned_ = LockInStore(*store, boxId);
+}
+
+bool TReceiveLock::LockOnThisMachine() {
     std::string folder;
     try {
         GetTempDir(folder);
     } catch (const std::exception&) {
-        owned_ = true;
-        return;
+        return true;
     }
     const std::string path = folder + "quillbay-receive-" + key_ + ".lock";
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        owned_ = true;
-        return;
+    return fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Only a conflict means another holder; any other failure (a store without the inbox
+// row, an error of the engine) leaves the receive to meet it on its own.
+bool TReceiveLock::LockInStore(db::Connection& store, int64_t boxId) {
+    try {
+        auto tr = std::make_unique<db::Transaction>(store);
+        {
+            db::Statement q(*tr, "select id from ZOLT$FOLDERS where box_id = :box and folder_type = 1 with lock");
+            q.SetInt("box", boxId);
+            q.Execute();
+        }
+        held_ = std::move(tr);
+    } catch (const db::DbError& e) {
+        return !e.IsLockConflict();
+    } catch (const std::exception&) {
     }
-    owned_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    return true;
 }
 
 TReceiveLock::~TReceiveLock() {
+    held_.reset();  // rolls back, which drops the row lock
     if (fd_ >= 0) ::close(fd_);  // drops the flock
     if (inProcess_) {
         std::lock_guard lock(Mutex());

@@ -1,21 +1,31 @@
 #pragma once
-// Keeps two receives of one mailbox of one store from running at once, in this process
-// or in another one on this machine (the windowed program and a scheduled headless
-// run): both would fetch the same new messages and store them twice.
+// Keeps two receives of one mailbox of one store from running at once, in this process,
+// in another one on this machine (the windowed program and a scheduled headless run),
+// or, given the store's connection, on another machine sharing a store on a server:
+// both would fetch the same new messages and store them twice.
 //
-// The lock is an exclusive flock() on a file in the temporary folder named after the
-// store and the mailbox; the system drops it when its holder ends, however it ends.
-// When the lock file cannot be opened (another user's file), only this process's own
-// receives are kept apart.
+// On this machine the lock is an exclusive flock() on a file in the temporary folder
+// named after the store and the mailbox; the system drops it when its holder ends,
+// however it ends. When the lock file cannot be opened (another user's file), only this
+// process's own receives are kept apart. In the store the lock is the row of the
+// mailbox's inbox, locked by a transaction of its own for the life of the lock; the
+// engine drops it when the holder's attachment ends. Meanwhile the inbox row itself
+// (its caption, its place) cannot be changed by anyone else.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qb {
 
+namespace db {
+class Connection;
+class Transaction;
+}  // namespace db
+
 class TReceiveLock {
 public:
-    TReceiveLock(const std::string& storePath, int64_t boxId);
+    TReceiveLock(const std::string& storePath, int64_t boxId, db::Connection* store = nullptr);
     ~TReceiveLock();
     TReceiveLock(const TReceiveLock&) = delete;
     TReceiveLock& operator=(const TReceiveLock&) = delete;
@@ -24,10 +34,14 @@ public:
     bool Owned() const { return owned_; }
 
 private:
+    bool LockOnThisMachine();
+    bool LockInStore(db::Connection& store, int64_t boxId);
+
     std::string key_;
     int fd_ = -1;
     bool owned_ = false;
     bool inProcess_ = false;
+    std::unique_ptr<db::Transaction> held_;
 };
 
 }  // namespace qb

@@ -1,6 +1,7 @@
 // The built program run as a scheduler runs it, receiving from the loopback Dovecot
 // over POP3 and IMAP and sorting with rules kept in the store; auto.log is read back
-// line by line.
+// line by line. Every test runs twice: on an embedded store and on a store on the
+// loopback Firebird server.
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,10 @@ std::string Message(const std::string& from, const std::string& subject, bool wi
            "JVBERi0xLjQ=\r\n--b1--\r\n";
 }
 
-// Each test has Dovecot users of its own: tests may run at the same time.
-class HeadlessRun : public ::testing::Test {
+// Each test has Dovecot users of its own, per store kind: tests may run at the same time.
+class HeadlessRun : public ::testing::TestWithParam<StoreKind> {
 protected:
-    HeadlessRun() : copy(QB_QUILLBAY, QB_STORE_TOOL) {}
+    HeadlessRun() : copy(QB_QUILLBAY, QB_STORE_TOOL, GetParam()) {}
     void SetUp() override {
         copy.CreateStore();
         db.Open(copy.StoreParams());
@@ -73,10 +74,12 @@ protected:
 
     struct Box {
         int64_t id = 0;
+        std::string user;
         std::string email;
         int64_t inbox = 0;
     };
-    Box AddBox(const std::string& user, const std::string& portVar, int protocol, const std::string& password = "") {
+    Box AddBox(const std::string& name, const std::string& portVar, int protocol, const std::string& password = "") {
+        const std::string user = GetParam() == StoreKind::Server ? name + "-fb" : name;
         TBoxProperties p;
         p.Caption = user;
         p.Email = user + "@example.test";
@@ -87,6 +90,7 @@ protected:
         p.Server.ServerTimeOut = "10";
         p.Server.Protocol = protocol;
         Box box;
+        box.user = user;
         box.email = p.Email;
         box.id = CreateMailbox(db, p);
         db::Transaction tr(db);
@@ -153,7 +157,7 @@ protected:
     db::Connection db;
 };
 
-TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
+TEST_P(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
     Box box = AddBox("auto1", "QB_POP3_PLAIN_PORT", 0);
     int64_t invoices = AddFolder(box, "Invoices");
     int64_t bossCopies = AddFolder(box, "Boss");
@@ -162,8 +166,8 @@ TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
     AddRule(box, "Счета", Contains("SUBJ", "invoice"), Actions({Action("move", "", invoices), Action("flag", "", 1)}));
     AddRule(box, "Копия", Contains("FROMEMAIL", "boss"), Actions({Action("copy", "", bossCopies)}));
     AddRule(box, "Вложения", Contains("ATTCHS", "\\.pdf"), Actions({Action("extract", extractDir, 0)}));
-    Deliver("auto1", "1.m", Message("boss@example.test", "invoice 7", true));
-    Deliver("auto1", "2.m", Message("friend@example.test", "hello", false));
+    Deliver(box.user, "1.m", Message("boss@example.test", "invoice 7", true));
+    Deliver(box.user, "2.m", Message("friend@example.test", "hello", false));
 
     // Another process (this one) has the store open with a write in progress, as the
     // windowed program may have while a scheduler runs.
@@ -198,13 +202,13 @@ TEST_F(HeadlessRun, ReceivesAndSortsOnePop3MailboxAndLogsEveryStep) {
     EXPECT_EQ(LogLines(copy.Log()), expected);
 }
 
-TEST_F(HeadlessRun, AllMailboxesOverPop3AndImap) {
+TEST_P(HeadlessRun, AllMailboxesOverPop3AndImap) {
     Box pop = AddBox("auto2", "QB_POP3_PLAIN_PORT", 0);
     Box imap = AddBox("imap5", "QB_IMAP_PORT", 1);
     int64_t seen = AddFolder(imap, "Seen");
     AddRule(imap, "Прочитано", Contains("SUBJ", "news"), Actions({Action("move", "", seen), Action("flag", "", 1)}));
-    Deliver("auto2", "1.m", Message("a@example.test", "first", false));
-    Deliver("imap5", "1.m", Message("b@example.test", "news of the day", false));
+    Deliver(pop.user, "1.m", Message("a@example.test", "first", false));
+    Deliver(imap.user, "1.m", Message("b@example.test", "news of the day", false));
 
     EXPECT_EQ(copy.Run({"COMMAND=get", "box=  "}), 0);
 
@@ -226,13 +230,13 @@ TEST_F(HeadlessRun, AllMailboxesOverPop3AndImap) {
 
 // A rule that cannot be checked is named once in the log; the other rules still sort
 // and the run still counts as done.
-TEST_F(HeadlessRun, ABrokenRuleIsLoggedOnceAndTheRunEndsWithZero) {
-    Box box = AddBox("auto7", "QB_POP3_PLAIN_PORT", 0);
+TEST_P(HeadlessRun, ABrokenRuleIsLoggedOnceAndTheRunEndsWithZero) {
+    Box box = AddBox("auto8", "QB_POP3_PLAIN_PORT", 0);
     int64_t kept = AddFolder(box, "Kept");
     AddRule(box, "Сломано", Contains("SUBJ", "(unbalanced"), Actions({Action("flag", "", 1)}));
     AddRule(box, "Все", "", Actions({Action("move", "", kept)}));
-    Deliver("auto7", "1.m", Message("a@example.test", "one", false));
-    Deliver("auto7", "2.m", Message("b@example.test", "two", false));
+    Deliver(box.user, "1.m", Message("a@example.test", "one", false));
+    Deliver(box.user, "2.m", Message("b@example.test", "two", false));
 
     EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 0);
 
@@ -250,9 +254,9 @@ TEST_F(HeadlessRun, ABrokenRuleIsLoggedOnceAndTheRunEndsWithZero) {
               0);
 }
 
-TEST_F(HeadlessRun, CommandAndMailboxEdgeCases) {
+TEST_P(HeadlessRun, CommandAndMailboxEdgeCases) {
     Box box = AddBox("auto3", "QB_POP3_PLAIN_PORT", 0);
-    Deliver("auto3", "1.m", Message("a@example.test", "x", false));
+    Deliver(box.user, "1.m", Message("a@example.test", "x", false));
     // Only the exact text "get" does anything.
     EXPECT_EQ(copy.Run({"command=GET", "box=" + box.email}), 0);
     EXPECT_EQ(copy.Run({"command= get", "box=" + box.email}), 0);
@@ -264,7 +268,7 @@ TEST_F(HeadlessRun, CommandAndMailboxEdgeCases) {
     EXPECT_EQ(LogLines(copy.Log()), (std::vector<std::string>{"ERROR: Почтовый ящик не найден"}));
 }
 
-TEST_F(HeadlessRun, RefusedLoginLogsStatusesOnlyAndExitsWithTwo) {
+TEST_P(HeadlessRun, RefusedLoginLogsStatusesOnlyAndExitsWithTwo) {
     Box box = AddBox("auto4", "QB_POP3_PLAIN_PORT", 0, "wrong-password");
     EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 2);
     auto lines = LogLines(copy.Log());
@@ -276,7 +280,7 @@ TEST_F(HeadlessRun, RefusedLoginLogsStatusesOnlyAndExitsWithTwo) {
 
 // A mailbox without an address cannot be found: the walk over all mailboxes stops
 // there with one "ERROR: " line, and the mailboxes after it are not received.
-TEST_F(HeadlessRun, ABrokenMailboxStopsTheWalkOverAllMailboxes) {
+TEST_P(HeadlessRun, ABrokenMailboxStopsTheWalkOverAllMailboxes) {
     Box first = AddBox("auto5", "QB_POP3_PLAIN_PORT", 0);
     Box broken = AddBox("auto6", "QB_POP3_PLAIN_PORT", 0);
     {
@@ -286,8 +290,8 @@ TEST_F(HeadlessRun, ABrokenMailboxStopsTheWalkOverAllMailboxes) {
         tr.Commit();
     }
     Box last = AddBox("auto7", "QB_IMAP_PORT", 1);
-    Deliver("auto5", "1.m", Message("a@example.test", "one", false));
-    Deliver("auto7", "1.m", Message("b@example.test", "two", false));
+    Deliver(first.user, "1.m", Message("a@example.test", "one", false));
+    Deliver(last.user, "1.m", Message("b@example.test", "two", false));
 
     EXPECT_EQ(copy.Run({"command=get", "box="}), 1);
     EXPECT_EQ(Messages(first).size(), 1u);
@@ -298,6 +302,9 @@ TEST_F(HeadlessRun, ABrokenMailboxStopsTheWalkOverAllMailboxes) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("ERROR", 0) == 0; }),
               1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, HeadlessRun, ::testing::Values(StoreKind::Embedded, StoreKind::Server),
+                         [](const auto& info) { return KindName(info.param); });
 
 }  // namespace
 }  // namespace qb::test

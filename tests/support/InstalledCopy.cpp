@@ -4,15 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "support/TestServers.h"
 #include "support/TestStore.h"
 
 namespace fs = std::filesystem;
 
 namespace qb::test {
+
+std::string KindName(StoreKind kind) { return kind == StoreKind::Server ? "Server" : "Embedded"; }
 
 int RunProcess(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
     pid_t pid = fork();
@@ -30,7 +34,18 @@ int RunProcess(const std::vector<std::string>& argv, const std::string& cwd, con
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-InstalledCopy::InstalledCopy(const std::string& quillbay, const std::string& storeTool) {
+db::ConnectionParams NewServerStoreParams() {
+    static std::atomic<int> counter{0};
+    db::ConnectionParams p;
+    p.database = ServerVar("QB_FB_HOST") + "/" + ServerVar("QB_FB_PORT") + ":" + ServerVar("QB_FB_STORES") + "/store-" +
+                 std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".fdb";
+    p.user = ServerVar("QB_FB_USER");
+    p.password = ServerVar("QB_FB_PASSWORD");
+    return p;
+}
+
+InstalledCopy::InstalledCopy(const std::string& quillbay, const std::string& storeTool, StoreKind storeKind)
+    : kind(storeKind) {
     dir = NewTempFolder("dist");
     elsewhere = NewTempFolder("cwd");
     fs::copy_file(quillbay, dir + "/quillbay");
@@ -42,20 +57,40 @@ InstalledCopy::InstalledCopy(const std::string& quillbay, const std::string& sto
 }
 
 void InstalledCopy::CreateStore() {
-    fs::create_directories(dir + "/db");
-    ASSERT_EQ(RunProcess({dir + "/quillbay-store", "create", dir + "/db/ZOLT.FDB"}, elsewhere), 0);
+    if (kind == StoreKind::Embedded) {
+        fs::create_directories(dir + "/db");
+        ASSERT_EQ(RunProcess({dir + "/quillbay-store", "create", dir + "/db/ZOLT.FDB"}, elsewhere), 0);
+        return;
+    }
+    server_ = NewServerStoreParams();
+    WriteStoreSettings(server_);
+    ASSERT_EQ(RunProcess({dir + "/quillbay-store", "create"}, elsewhere), 0);
+}
+
+void InstalledCopy::ShareStoreOf(const InstalledCopy& other) {
+    ASSERT_EQ(other.kind, StoreKind::Server);
+    kind = StoreKind::Server;
+    server_ = other.server_;
+    WriteStoreSettings(server_);
+}
+
+void InstalledCopy::WriteStoreSettings(const db::ConnectionParams& params) const {
+    std::ofstream(Options(), std::ios::binary | std::ios::app)
+        << "[Store]\r\nDatabase=" << params.database << "\r\nUser=" << params.user << "\r\nPassword=" << params.password
+        << "\r\n";
 }
 
 db::ConnectionParams InstalledCopy::StoreParams() const {
+    if (kind == StoreKind::Server) return server_;
     db::ConnectionParams p = NewStoreParams();
     p.database = dir + "/db/ZOLT.FDB";
     return p;
 }
 
-int InstalledCopy::Run(const std::vector<std::string>& args) const {
+int InstalledCopy::Run(const std::vector<std::string>& args, const std::vector<std::string>& env) const {
     std::vector<std::string> argv{dir + "/quillbay"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, elsewhere);
+    return RunProcess(argv, elsewhere, env);
 }
 
 std::string InstalledCopy::Log() const {
