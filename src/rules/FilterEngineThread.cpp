@@ -1,6 +1,7 @@
 #include "rules/FilterEngineThread.h"
 
 #include "db/DbError.h"
+#include "db/LockRetry.h"
 #include "rules/FilterEngine.h"
 #include "rules/FilterEngineExtract.h"
 #include "text/Cp1251.h"
@@ -221,7 +222,8 @@ void TFilterEngineThread::RunStatement(std::unique_ptr<db::Statement>& cached, c
     if (!cached) cached = std::make_unique<db::Statement>(TrA(), sql);
     cached->SetInt(valueParam, value);
     cached->SetInt("id", m);
-    cached->Execute();
+    // Another copy of the program may be changing the same message at this moment.
+    db::RetryOnLockConflict([&] { cached->Execute(); });
     cached->Close();
 }
 

@@ -7,6 +7,7 @@
 # files under DIR/firebird. It listens on 127.0.0.1:QB_FB_PORT in Super mode (a store it
 # has open cannot be opened embedded meanwhile) and accepts only encrypted connections.
 # SYSDBA's password QB_FB_PASSWORD is made for each start. Stores go into QB_FB_STORES.
+# QB_FB_WIRECRYPT in the environment overrides the server's WireCrypt (Required).
 # The engine's own log is always the package's file under /var/log/firebird.
 set -euo pipefail
 cmd=${1:?usage: firebird.sh start|stop DIR}
@@ -36,6 +37,10 @@ if [ "$cmd" = stop ]; then stop; exit 0; fi
 command -v firebird >/dev/null || PATH=$PATH:/usr/sbin
 command -v firebird >/dev/null || { echo "firebird.sh: no firebird server (package firebird3.0-server)" >&2; exit 1; }
 
+# The server must not inherit the caller's descriptors (ctest's pipes, a test's sockets).
+for fd in $(ls /proc/$$/fd); do
+  if [ "$fd" -gt 2 ] && [ "$fd" -ne 255 ]; then eval "exec $fd>&-" 2>/dev/null || true; fi
+done
 port=$("$here/freeport")
 password=$(openssl rand -hex 12)
 rm -rf "$base"
@@ -49,7 +54,7 @@ RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $base/security3.fdb
 DatabaseAccess = Restrict $base
 ServerMode = Super
-WireCrypt = Required
+WireCrypt = ${QB_FB_WIRECRYPT:-Required}
 AuthServer = Srp
 UserManager = Srp
 EOF

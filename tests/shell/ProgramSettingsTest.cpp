@@ -86,8 +86,39 @@ TEST(StoreSettings, DefaultsAndPathRules) {
     EXPECT_EQ(p.database[0], '/');
     s.Database = "mailhost:/srv/ZOLT.FDB";
     EXPECT_EQ(s.ConnectionParams().database, "mailhost:/srv/ZOLT.FDB");
+    s.Database = "10.0.0.5/3051:/srv/ZOLT.FDB";
+    EXPECT_EQ(s.ConnectionParams().database, "10.0.0.5/3051:/srv/ZOLT.FDB");
     s.Database = "/abs/ZOLT.FDB";
     EXPECT_EQ(s.ConnectionParams().database, "/abs/ZOLT.FDB");
+}
+
+// A settings file that holds the store's password is readable by its owner alone once
+// the program has read it or written its options; one without a password is left as is.
+TEST(StoreSettings, AFileHoldingTheStorePasswordIsKeptPrivate) {
+    namespace fs = std::filesystem;
+    const std::string withPassword = "[Store]\r\nDatabase=mailhost:/srv/ZOLT.FDB\r\nPassword=s3cret\r\n";
+    const std::string without = "[Store]\r\nDatabase=db/ZOLT.FDB\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool save;  // through the settings dialog's Save, else through a run's Load
+        fs::perms after;
+    };
+    for (const Case& c : {Case{"read", withPassword, false, fs::perms(0600)},
+                          Case{"saved", withPassword, true, fs::perms(0600)},
+                          Case{"no password, read", without, false, fs::perms(0644)},
+                          Case{"no password, saved", without, true, fs::perms(0644)}}) {
+        const std::string path = test::NewTempFolder("opts") + "/options.ini";
+        spit(path, c.text);
+        fs::permissions(path, fs::perms(0644));
+        if (c.save) {
+            TProgramSettings(path).Save();
+            EXPECT_NE(slurp(path).find(c.text), std::string::npos) << c.name;
+        } else {
+            StoreSettings::Load(path);
+        }
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, c.after) << c.name;
+    }
 }
 
 TEST(ProgramSettings, RunConverterStartsAnExistingProgramOnly) {
