@@ -24,7 +24,7 @@
 #include "support/TestStore.h"
 #include "text/Cp1251.h"
 #include "transport/ReceiveLock.h"
-#include "transport/ServerIni.h"
+#include "transport/MailBox.h"
 
 namespace fs = std::filesystem;
 
@@ -80,24 +80,19 @@ protected:
     // A mailbox receiving the Dovecot user's mail, whose rule moves invoices into a
     // folder of their own and marks them read.
     Box AddBox(const std::string& user, const std::string& portVar, int protocol) {
-        TMemIni ini;
-        const auto s = serverini::kSection;
-        ini.WriteString(s, "POP3Host", "127.0.0.1");
-        ini.WriteString(s, "POP3Port", ServerVar(portVar));
-        ini.WriteString(s, "User", user);
-        ini.WriteString(s, "Password", "pw-" + user);
-        ini.WriteInteger(s, "ServerTimeOut", 10);
-        ini.WriteInteger(s, "Protocol", protocol);
+        TBoxProperties p;
+        p.Caption = user;
+        p.Email = user + "@example.test";
+        p.Server.POP3Host = "127.0.0.1";
+        p.Server.POP3Port = ServerVar(portVar);
+        p.Server.User = user;
+        p.Server.Password = "pw-" + user;
+        p.Server.ServerTimeOut = "10";
+        p.Server.Protocol = protocol;
         Box box;
         box.user = user;
+        box.id = CreateMailbox(db, p);
         db::Transaction tr(db);
-        db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX(:c, 0)");
-        p.SetText("c", user).Execute();
-        box.id = p.Field("ID").AsInt64();
-        p.Close();
-        db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :ini, EMAIL = :email where ID = :id");
-        u.SetText("ini", EncryptText(ini.Render())).SetText("email", user + "@example.test").SetInt("id", box.id);
-        u.Execute();
         box.inbox = Scalar(tr, "select id from ZOLT$FOLDERS where box_id = " + std::to_string(box.id) +
                                    " and folder_type = 1");
         db::Statement f(tr, "insert into ZOLT$FOLDERS (id, parent_id, CAPTION, SORTING) values "
