@@ -15,7 +15,7 @@ dir=${2:?usage: firebird.sh start|stop DIR}
 mkdir -p "$dir" && dir=$(cd "$dir" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 base=$dir/firebird
-lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
+lib=$(ls -d /usr/lib/*/firebird/3.0 2>/dev/null | head -n1)
 
 # Debian's 3.0.11 ignores SIGTERM for its whole life after about one start in eight (a
 # race while its signal thread starts), so TERM gets a bounded wait and then KILL.
