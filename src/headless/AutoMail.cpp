@@ -132,7 +132,9 @@ bool TAutoMail::RunBox(const std::string& email, std::string& errorText) {
 void TAutoMail::RunAllBoxes() {
     try {
         db::Transaction tr(*db_);
-        db::Statement q(tr, "select id, email from ZOLT$BOXES where user_id = 0");
+        // In creation order: without an order the engine may return rows as it finds them,
+        // which on a shared store changes as other installations update them.
+        db::Statement q(tr, "select id, email from ZOLT$BOXES where user_id = 0 order by id");
         for (q.Execute(); !q.Eof(); q.Next()) {
             std::string error;
             if (!RunBox(q.Field("EMAIL").AsText(), error)) throw Error(error);

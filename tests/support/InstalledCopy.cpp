@@ -16,6 +16,14 @@ namespace fs = std::filesystem;
 
 namespace qb::test {
 
+namespace {
+void linkOrCopy(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec) fs::copy_file(from, to);
+}
+}  // namespace
+
 std::string KindName(StoreKind kind) { return kind == StoreKind::Server ? "Server" : "Embedded"; }
 
 int RunProcess(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
@@ -48,8 +56,10 @@ InstalledCopy::InstalledCopy(const std::string& quillbay, const std::string& sto
     : kind(storeKind) {
     dir = NewTempFolder("dist");
     elsewhere = NewTempFolder("cwd");
-    fs::copy_file(quillbay, dir + "/quillbay");
-    fs::copy_file(storeTool, dir + "/quillbay-store");
+    // Links, not copies: a sanitizer build of the program is tens of megabytes, and the
+    // test root keeps every copy's folder.
+    linkOrCopy(quillbay, dir + "/quillbay");
+    linkOrCopy(storeTool, dir + "/quillbay-store");
     // The root must be a real folder (the engine refuses a linked charset library); the
     // lock folder is the tests' own.
     fs::create_directories(dir + "/firebird");
