@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "db/Connection.h"
 #include "rules/FilterEngine.h"
 #include "text/Cp1251.h"
 #include "transport/MailClient.h"
@@ -10,16 +11,12 @@
 #include "ui/FrmProgramSettings.h"
 #include "ui/FrmStatus.h"
 #include "ui/MainForm.h"
+#include "ui/RuleScreenshots.h"
 #include "ui/mail/FrameMail.h"
 
 namespace qb::ui {
 
 namespace {
-
-void saveGrab(QWidget& widget, const QDir& dir, const char* name) {
-    QApplication::processEvents();
-    widget.grab().save(dir.filePath(QString::fromLatin1(name)));
-}
 
 // Lines of one made-up receive, so that the journal's picture shows every kind of line.
 void addSampleJournalLines(TframeMail& frame, TfrmStatus& journal) {
@@ -44,17 +41,24 @@ void addSampleJournalLines(TframeMail& frame, TfrmStatus& journal) {
 
 }  // namespace
 
+void SaveGrab(QWidget& widget, const QDir& dir, const char* name) {
+    QApplication::processEvents();
+    widget.grab().save(dir.filePath(QString::fromLatin1(name)));
+}
+
 void TakeScreenshots(const QString& folder, TmainForm& mainForm, TfrmStatus& journal) {
     const QDir dir(folder);
     QDir().mkpath(folder);
-    saveGrab(mainForm, dir, "main.png");
+    SaveGrab(mainForm, dir, "main.png");
     auto& settings = mainForm.ProgramSettingsDialog();
     settings.show();
-    saveGrab(settings, dir, "settings.png");
+    SaveGrab(settings, dir, "settings.png");
     settings.reject();
     addSampleJournalLines(mainForm.Frame(), journal);
     journal.ShowJournal();
-    saveGrab(journal, dir, "journal.png");
+    SaveGrab(journal, dir, "journal.png");
+    if (db::Connection* database = mainForm.Frame().DataBase(); database != nullptr && database->IsOpen())
+        TakeRuleScreenshots(dir, mainForm, *database);
 }
 
 }  // namespace qb::ui

@@ -28,7 +28,7 @@ TfmCron::TfmCron(QWidget* owner) : QDialog(owner) {
     root->addWidget(frCronDesigner1, 1);
     root->addLayout(buttons);
     // A fixed border: the dialog keeps the size its contents ask for.
-    resize(760, 520);
+    resize(880, 520);
     setFixedSize(size());
 }
 

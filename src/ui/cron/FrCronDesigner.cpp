@@ -46,6 +46,7 @@ QLineEdit* lineEdit(const char* name, int width = 0) {
     return e;
 }
 
+// A list of check boxes as wide and as high as its items need.
 QListWidget* checkList(const char* name, const char* const* captions, int count) {
     auto* list = Named(new QListWidget, name);
     for (int i = 0; i < count; ++i) {
@@ -53,6 +54,10 @@ QListWidget* checkList(const char* name, const char* const* captions, int count)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFixedSize(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 4,
+                       list->sizeHintForRow(0) * count + 2 * list->frameWidth() + 2);
     return list;
 }
 
@@ -74,7 +79,7 @@ TfrCronDesigner::TfrCronDesigner(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frCronDesigner"));
     auto* top = new QHBoxLayout;
     top->addWidget(buildLists(), 1);
-    top->addWidget(buildFields(), 2);
+    top->addWidget(buildFields(), 3);
     meHuman = Named(new QPlainTextEdit, "meHuman");
     meHuman->setReadOnly(true);
     meHuman->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -149,8 +154,9 @@ QWidget* TfrCronDesigner::buildFields() {
         list->setAccessibleName(U(title).trimmed());
         clear = toolButton(clearName, "x", "Очистить");
         auto* l = new QVBoxLayout(box);
-        l->addWidget(list, 1);
+        l->addWidget(list);
         l->addWidget(clear, 0, Qt::AlignRight);
+        l->addStretch(1);
         grid->addWidget(box, 0, column, 4, 1);
         connect(list, &QListWidget::itemChanged, this, &TfrCronDesigner::refresh);
         connect(clear, &QToolButton::clicked, this, [this, list] { uncheckAll(list); });

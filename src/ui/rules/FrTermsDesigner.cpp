@@ -125,15 +125,16 @@ std::unique_ptr<IItemControl> TfrTermsDesigner::CreateItemControl(TTermItem& ite
     return std::make_unique<TItemControl>(*this, item);
 }
 
+// Painting is held while the panels move, unless a whole text is being loaded, which
+// holds it already (BeginUpdate).
 void TfrTermsDesigner::LayoutRoot(TTermColl& root) {
-    const bool updates = canvas_->updatesEnabled();
-    canvas_->setUpdatesEnabled(false);
+    const bool hold = updatesEnabled();
+    if (hold) setUpdatesEnabled(false);
     const int width = sboxTerms->viewport()->width();
     const int height = layoutBlock(root, 0, width);
     canvas_->resize(width, height);
     sboxTerms->verticalScrollBar()->setSingleStep(kWheelStep);
-    canvas_->setUpdatesEnabled(updates);
-    if (updates) canvas_->update();
+    if (hold) setUpdatesEnabled(true);
 }
 
 // A block's outer panel spans the host's width less the indent of a nested block; its

@@ -345,6 +345,7 @@ void TframeFilters::NewRule() {
 
 void TframeFilters::LoadRule(QTreeWidgetItem* row) {
     pnEditor->hide();
+    frTermsDesigner->Unbind();
     lastRow_ = row;
     ruleLoaded_ = false;
     filter_ = {};
@@ -366,11 +367,11 @@ void TframeFilters::LoadRule(QTreeWidgetItem* row) {
         if (!columns_) columns_ = std::make_unique<TDesignerColumns>(*database_);
         edFilterCaption->setText(ToQ(filter_.Caption));
         ActionsFromJson(filter_.FilterActions);
-        frTermsDesigner->Unbind();
         frTermsDesigner->Bind(columns_.get());
-        ruleLoaded_ = true;
         frTermsDesigner->Model()->SetText(filter_.FilterText);
+        ruleLoaded_ = true;
     } catch (const std::exception& e) {
+        // A rule that cannot be shown whole is not written over with the part shown.
         ShowMessageBox(W("Ошибка загрузки фильтра! ") + e.what(), W("Ошибка"), kMbOk | kMbIconError);
     }
     loading_ = false;

@@ -132,7 +132,8 @@ private:
     void focusCondition(int number);
     std::vector<TFilterNode> treeNodes() const;
     QTreeWidgetItem* groupOf(QTreeWidgetItem* row) const;
-    QString chooseRuleFile(bool save);
+    // The file of an export (with a suggested name) or an import; empty when cancelled.
+    QString chooseRuleFile(bool save, const QString& suggested = {});
     void runGuarded(const std::function<void()>& work);
 
     db::Connection* database_ = nullptr;

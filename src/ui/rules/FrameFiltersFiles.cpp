@@ -34,7 +34,7 @@ TTermItem* nthCondition(TTermColl& block, int& n) {
 
 }  // namespace
 
-QString TframeFilters::chooseRuleFile(bool save) {
+QString TframeFilters::chooseRuleFile(bool save, const QString& suggested) {
     QFileDialog dialog(this, save ? U("Экспорт") : U("Импорт"));
     dialog.setObjectName(QStringLiteral("dlgRuleFile"));
     dialog.setNameFilter(U("Файлы фильтров (.mpf) (*.mpf)"));
@@ -42,6 +42,7 @@ QString TframeFilters::chooseRuleFile(bool save) {
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("mpf"));
+        if (!suggested.isEmpty()) dialog.selectFile(suggested);
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
@@ -62,10 +63,18 @@ bool TframeFilters::ExportRule(QTreeWidgetItem* row, const QString& fileName, st
 
 // The stored rule is exported: changes not saved yet are not in the file.
 void TframeFilters::exportFocused() {
-    const QString fileName = chooseRuleFile(true);
+    QTreeWidgetItem* row = treeFilter->currentItem();
+    QString suggested;
+    if (row != nullptr && RowData(row).IsRule()) {
+        // The rule's name, without the characters a file name cannot hold.
+        suggested = ToQ(RowData(row).Caption).trimmed();
+        suggested.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+        if (!suggested.isEmpty()) suggested += QStringLiteral(".mpf");
+    }
+    const QString fileName = chooseRuleFile(true, suggested);
     if (fileName.isEmpty()) return;
     std::string error;
-    if (ExportRule(treeFilter->currentItem(), fileName, error))
+    if (ExportRule(row, fileName, error))
         ShowMessageBox(W("Фильтр экспортирован!"), W("Информация"), kMbOk | kMbIconInformation);
     else
         ShowMessageBox(error, W("Ошибка"), kMbOk | kMbIconError);

@@ -3,7 +3,12 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
-#include <QTimer>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+#include <vector>
 
 #include "rules/OperatorTables.h"
 #include "rules/Terms.h"
@@ -15,12 +20,50 @@ namespace qb::ui {
 
 namespace {
 
-// Left edge and width of each box of a row.
+// A row's boxes: join 60, field 120, operator 120 and two values of 180 pixels, each
+// box 6 pixels after the one before it (8 before and between the value boxes). The two
+// lists grow when the captions in the user's font are wider than they allow.
 constexpr int kJoinLeft = 2, kJoinWidth = 60;
-constexpr int kFieldLeft = 68, kFieldWidth = 120;
-constexpr int kOpLeft = 194, kOpWidth = 120;
-constexpr int kValue1Left = 322, kValue2Left = 510, kValueWidth = 180;
+constexpr int kMinListWidth = 120;
+constexpr int kValueWidth = 180;
+constexpr int kBoxGap = 6, kValueGap = 8;
 constexpr int kDroppedRows = 10;
+
+struct RowGeometry {
+    int fieldLeft, fieldWidth, opLeft, opWidth, value1Left, value2Left;
+};
+
+int widestCaption(const QFontMetrics& metrics, const std::vector<std::string>& captions) {
+    int widest = 0;
+    for (const std::string& c : captions) widest = std::max(widest, metrics.horizontalAdvance(ToQ(c)));
+    return widest;
+}
+
+// The width of a drop-down list that shows a text this wide beside its frame and arrow.
+int listWidthFor(const QComboBox* sample, int textWidth) {
+    QStyleOptionComboBox option;
+    option.initFrom(sample);
+    const QSize text(textWidth, sample->fontMetrics().height());
+    return sample->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, sample).width();
+}
+
+RowGeometry rowGeometry(const QComboBox* sample, const TTerms& root) {
+    QFont bold = sample->font();
+    bold.setBold(true);
+    std::vector<std::string> fields;
+    for (const TSubj& subject : root.Subjects()) fields.push_back(FieldCaption(subject.Name));
+    std::vector<std::string> ops;
+    for (char letter : {'s', 'i', 'c', 'd'})
+        for (const TAItem& op : OperatorsForType(letter)) ops.push_back(op.Caption);
+    RowGeometry g{};
+    g.fieldLeft = kJoinLeft + kJoinWidth + kBoxGap;
+    g.fieldWidth = std::max(kMinListWidth, listWidthFor(sample, widestCaption(QFontMetrics(bold), fields)));
+    g.opLeft = g.fieldLeft + g.fieldWidth + kBoxGap;
+    g.opWidth = std::max(kMinListWidth, listWidthFor(sample, widestCaption(sample->fontMetrics(), ops)));
+    g.value1Left = g.opLeft + g.opWidth + kValueGap;
+    g.value2Left = g.value1Left + kValueWidth + kValueGap;
+    return g;
+}
 
 const char* const kTagProperty = "qbTermControl";
 
@@ -103,16 +146,17 @@ TItemControl::TItemControl(TfrTermsDesigner& designer, TTermItem& item) : TTermC
     panel_ = row;
 
     makeJoinBox(row);
-    fieldBox_ = comboBox(row, kFieldLeft, kFieldWidth, "FieldBox");
+    const RowGeometry g = rowGeometry(joinBox_, item.Collection().Root());
+    fieldBox_ = comboBox(row, g.fieldLeft, g.fieldWidth, "FieldBox");
     fieldBox_->setAccessibleName(U("Поле"));
     QFont bold = fieldBox_->font();
     bold.setBold(true);
     fieldBox_->setFont(bold);
-    opBox_ = comboBox(row, kOpLeft, kOpWidth, "OpBox");
+    opBox_ = comboBox(row, g.opLeft, g.opWidth, "OpBox");
     opBox_->setAccessibleName(U("Условие"));
-    valueEdit1_ = valueEdit(row, kValue1Left, "ValueEdit1");
+    valueEdit1_ = valueEdit(row, g.value1Left, "ValueEdit1");
     valueEdit1_->setAccessibleName(U("Значение"));
-    valueEdit2_ = valueEdit(row, kValue2Left, "ValueEdit2");
+    valueEdit2_ = valueEdit(row, g.value2Left, "ValueEdit2");
     valueEdit2_->setAccessibleName(U("Второе значение"));
     for (QWidget* box : {static_cast<QWidget*>(fieldBox_), static_cast<QWidget*>(opBox_),
                          static_cast<QWidget*>(valueEdit1_), static_cast<QWidget*>(valueEdit2_)})

@@ -116,6 +116,17 @@ TEST_F(TermsDesignerTest, BlocksNestThirteenDeepAndTheFourteenthIsRefused) {
     EXPECT_EQ(innerPanel->y(), 8);
 }
 
+TEST_F(TermsDesignerTest, ATextNestedTooDeepShowsItsErrorAndIsNotWrittenOver) {
+    std::string deep;
+    for (int i = 0; i <= kMaxBlockDepth; ++i) deep += "x\x07" "and\x09";
+    deep += std::string(kMaxBlockDepth + 1, '\x0B');
+    ShowRule(deep);
+    EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{
+                                     "Ошибка|Ошибка загрузки фильтра! Достигнут максимальный уровень вложенности"});
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    EXPECT_EQ(RuleText(rule, "FILTERTEXT"), deep);
+}
+
 TEST_F(TermsDesignerTest, ActionsWorkOnTheBlockOfTheFocusedBox) {
     ui::TfrTermsDesigner& d = ShowRule("s\x07" "and\x07SUBJ\x07%REGEX%\x07" "a\x07\x08\x08x\x07or\x09s\x07" "and\x07"
                                        "FROMEMAIL\x07%REGEX%\x07" "b\x07\x08\x0B");
