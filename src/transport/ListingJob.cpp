@@ -1,5 +1,7 @@
 #include "transport/ListingJob.h"
 
+#include <numeric>
+
 #include <nlohmann/json.hpp>
 
 #include "db/Connection.h"
@@ -17,6 +19,10 @@
 namespace qb {
 
 namespace {
+
+// TOP commands kept outstanding on a server that announces PIPELINING: the replies are
+// small, and the round trips hidden behind one another are what a listing waits for.
+constexpr int kTopWindow = 16;
 
 // The first blank-separated item of a LIST or UIDL line, and what follows it.
 std::string_view firstItem(std::string_view line) {
@@ -106,20 +112,25 @@ void TListingJob::list(nlohmann::json& result) {
 
     const std::unordered_set<std::string> stored = storedNumbers();
     nlohmann::json headers = nlohmann::json::array();
-    std::vector<std::string> reply;
-    int i = 0;
-    for (const std::string& line : lines) {
-        ++i;
-        const std::string_view item = firstItem(line);
-        if (pop_->Top(i, 0, reply)) {
-            headers.push_back(headerElement(StrToInt(item), stored.count(std::string(item)) != 0, reply));
-        } else if (!pop_->SocketError().empty()) {
-            // The connection is gone: every later message would be missing too.
-            throw Error(pop_->SocketError());
-        }
-        job_.SetStatus(std::string());
-        job_.CheckCancel();
-    }
+    // TOP i 0 for the i-th line: the line's position, not the number it names.
+    std::vector<int> positions(lines.size());
+    std::iota(positions.begin(), positions.end(), 1);
+    bool broken = false;
+    pop_->TopMany(positions, 0, pop_->Pipelining() ? kTopWindow : 1,
+                  [&](std::size_t at, bool ok, std::vector<std::string>& reply) {
+                      const std::string_view item = firstItem(lines[at]);
+                      if (ok) {
+                          headers.push_back(headerElement(StrToInt(item), stored.count(std::string(item)) != 0, reply));
+                      } else if (!pop_->SocketError().empty()) {
+                          // The connection is gone: every later message would be missing too.
+                          broken = true;
+                          return false;
+                      }
+                      job_.SetStatus(std::string());
+                      return !job_.CancelCopy();
+                  });
+    if (broken) throw Error(pop_->SocketError());
+    job_.CheckCancel();
     result[listing::kHeaders] = std::move(headers);
 }
 

@@ -140,31 +140,65 @@ bool TPop3Client::List(std::vector<std::string>& lines) {
     }
 }
 
-bool TPop3Client::Top(int number, int lines, std::vector<std::string>& reply) {
-    tcp_.ClearError();
+TPop3Client::RetrReply TPop3Client::readTopReply(std::vector<std::string>& reply) {
     reply.clear();
+    tcp_.ReadLine(reply_);
+    if (!positive(reply_)) return RetrReply::Refused;
+    std::string line;
+    std::size_t bytes = 0;
+    for (;;) {
+        tcp_.ReadLine(line);
+        if (line == ".") return RetrReply::Message;
+        std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
+        bytes += line.size() + 2;
+        if (bytes > settings_.maxMessageBytes) {
+            // The rest of the reply is still on the way: the connection cannot go on.
+            protocolError_ = MessageTooLargeText(settings_.maxMessageBytes);
+            reply.clear();
+            tcp_.Close();
+            return RetrReply::TooLarge;
+        }
+        reply.push_back(line.substr(skip));
+    }
+}
+
+bool TPop3Client::Top(int number, int lines, std::vector<std::string>& reply) {
+    bool ok = false;
+    TopMany({number}, lines, 1, [&](std::size_t, bool read, std::vector<std::string>& r) {
+        ok = read;
+        reply = std::move(r);
+        return true;
+    });
+    if (!ok) reply.clear();
+    return ok;
+}
+
+void TPop3Client::TopMany(const std::vector<int>& numbers, int lines, int window,
+                          const std::function<bool(std::size_t, bool, std::vector<std::string>&)>& sink) {
+    tcp_.ClearError();
+    protocolError_.clear();
+    const std::size_t limit = static_cast<std::size_t>(std::max(window, 1));
+    const std::string tail = " " + std::to_string(lines);
+    std::size_t sent = 0, read = 0;
+    bool stop = false;
+    std::vector<std::string> reply;
     try {
-        protocolError_.clear();
-        if (!command("TOP " + std::to_string(number) + " " + std::to_string(lines))) return false;
-        std::string line;
-        std::size_t bytes = 0;
-        for (;;) {
-            tcp_.ReadLine(line);
-            if (line == ".") return true;
-            std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
-            bytes += line.size() + 2;
-            if (bytes > settings_.maxMessageBytes) {
-                // The rest of the reply is still on the way: the connection cannot go on.
-                protocolError_ = MessageTooLargeText(settings_.maxMessageBytes);
-                reply.clear();
-                tcp_.Close();
-                return false;
+        // The first window goes out in one write; then one command per reply read.
+        std::string burst;
+        for (; sent < numbers.size() && sent < limit; ++sent) burst += "TOP " + std::to_string(numbers[sent]) + tail + "\r\n";
+        if (!burst.empty()) tcp_.Send(burst);
+        for (; read < sent; ++read) {
+            const RetrReply r = readTopReply(reply);
+            if (r == RetrReply::TooLarge) {
+                if (!stop) sink(read, false, reply);
+                return;
             }
-            reply.push_back(line.substr(skip));
+            if (!stop) stop = !sink(read, r == RetrReply::Message, reply);
+            if (!stop && sent < numbers.size()) tcp_.SendLine("TOP " + std::to_string(numbers[sent++]) + tail);
         }
     } catch (const net::NetError&) {
         reply.clear();
-        return false;
+        if (!stop && read < numbers.size()) sink(read, false, reply);
     }
 }
 

@@ -46,6 +46,13 @@ public:
     // TOP number lines: the header and the first `lines` lines of the body, dot-stuffing
     // undone, one entry per line. A reply past maxMessageBytes is refused as RETR does.
     bool Top(int number, int lines, std::vector<std::string>& reply);
+    // TOP of each number in turn with up to `window` commands outstanding (give 1
+    // without PIPELINING). Each reply goes to sink(index, ok, lines) as soon as it is
+    // read; ok false for a refusal (SocketError() empty: the run goes on) or for a broken
+    // connection or a reply past the limit (the run ends). sink returning false ends the
+    // run: the replies still on the way are then read and dropped.
+    void TopMany(const std::vector<int>& numbers, int lines, int window,
+                 const std::function<bool(std::size_t index, bool ok, std::vector<std::string>& lines)>& sink);
     // RETR of each number in turn with up to `window` commands outstanding (RFC 2449
     // PIPELINING; give 1 when the server does not announce it). Each reply goes to
     // sink(index, ok, message) as soon as it is read, each line of the message followed
@@ -77,6 +84,8 @@ private:
     enum class RetrReply { Message, Refused, TooLarge };
     // Reads one RETR reply: its status line, then the message when it is positive.
     RetrReply readRetrReply(std::string& message);
+    // Reads one TOP reply: its status line, then its lines when it is positive.
+    RetrReply readTopReply(std::vector<std::string>& reply);
     bool stls();
     static bool positive(const std::string& line) { return line.rfind("+OK", 0) == 0; }
 

@@ -9,6 +9,7 @@
 #include "ui/MainForm.h"
 #include "ui/Screenshots.h"
 #include "ui/TrayIcons.h"
+#include "ui/base/KeyboardCues.h"
 #include "ui/base/UiFunc.h"
 #include "ui/mail/FrameMail.h"
 
@@ -50,6 +51,7 @@ int RunWindowed(int argc, char** argv) {
     // Hidden to the tray the program has no visible window and must keep running; it
     // ends when the main window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    TKeyboardCues::Install(app);
     try {
         return runWindowed();
     } catch (const std::exception& e) {
