@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "rules/FilterEngine.h"
+#include "rules/RuleDryRun.h"
 #include "store/Store.h"
 #include "text/Cp1251.h"
 #include "transport/MailBox.h"
@@ -273,6 +275,21 @@ int main(int argc, char** argv) {
             r.Execute();
         }
         tr.Commit();
+    }
+
+    // The rules dialog's check of each rule on the inbox, before the re-sort moves anything.
+    {
+        const auto checkStarted = Clock::now();
+        long checkMatches = 0;
+        double slowest = 0;
+        for (const auto& rule : rules) {
+            const qb::TDryRunResult dry = qb::DryRunRule(db, inbox, rule.filterText);
+            checkMatches += static_cast<long>(dry.Matches.size());
+            slowest = std::max(slowest, dry.Seconds);
+        }
+        const double checks = Seconds(checkStarted);
+        std::printf("check of each rule: %.2f s for %zu rules (slowest %.3f s, %.0f msg/s), %ld matches\n", checks,
+                    rules.size(), slowest, count / slowest, checkMatches);
     }
 
     qb::TFilterEngine engine;
