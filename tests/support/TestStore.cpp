@@ -1,8 +1,11 @@
 #include "support/TestStore.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +16,26 @@ namespace fs = std::filesystem;
 
 namespace qb::test {
 
+namespace {
+
+// The folders of test processes that have ended (named <prefix>-<pid>-<n>): every run
+// would otherwise leave its stores and program folders in the test root for good.
+void removeFoldersOfEndedProcesses(const fs::path& tmp) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(tmp, ec)) {
+        const std::string name = entry.path().filename().string();
+        const auto last = name.rfind('-');
+        const auto before = last == std::string::npos || last == 0 ? std::string::npos : name.rfind('-', last - 1);
+        if (before == std::string::npos) continue;
+        pid_t pid = 0;
+        const auto [end, error] = std::from_chars(name.data() + before + 1, name.data() + last, pid);
+        if (error != std::errc() || end != name.data() + last || pid <= 0) continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+}
+
+}  // namespace
+
 std::string TestRoot() {
     static const std::string root = [] {
         // Values given in the environment win over the build's own paths.
@@ -22,6 +45,7 @@ std::string TestRoot() {
         setenv("QB_BINARY_DIR", QB_DEFAULT_BINARY_DIR, 0);
         std::string r = std::getenv("QB_TEST_ROOT");
         fs::create_directories(r);
+        removeFoldersOfEndedProcesses(fs::path(r) / "tmp");
         // Every test process shares one Firebird root and lock folder, so two of them
         // can open one store.
         db::SetFirebirdRoot(r + "/firebird");
