@@ -30,7 +30,15 @@ void removeFoldersOfEndedProcesses(const fs::path& tmp) {
         pid_t pid = 0;
         const auto [end, error] = std::from_chars(name.data() + before + 1, name.data() + last, pid);
         if (error != std::errc() || end != name.data() + last || pid <= 0) continue;
-        if (::kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        // An installed copy's Firebird root stays: the engine's shared state may name
+        // files through its link to the tests' lock folder while other tests run.
+        if (!fs::exists(entry.path() / "firebird", ec)) {
+            fs::remove_all(entry.path(), ec);
+            continue;
+        }
+        for (const auto& inside : fs::directory_iterator(entry.path(), ec))
+            if (inside.path().filename() != "firebird") fs::remove_all(inside.path(), ec);
     }
 }
 
