@@ -11,6 +11,8 @@ using namespace detail;
 namespace {
 const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                               isc_tpb_nowait};
+const unsigned char kReadOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                      isc_tpb_nowait};
 }
 
 Transaction::~Transaction() {
@@ -24,7 +26,9 @@ Transaction::~Transaction() {
 void Transaction::Start() {
     if (handle_) throw DbError("Transaction is already active");
     Status st;
-    Firebird::ITransaction* tr = connection_->Handle()->startTransaction(&st, sizeof kTpb, kTpb);
+    const bool readOnly = access_ == Access::ReadOnly;
+    Firebird::ITransaction* tr = connection_->Handle()->startTransaction(
+        &st, readOnly ? sizeof kReadOnlyTpb : sizeof kTpb, readOnly ? kReadOnlyTpb : kTpb);
     st.Check();
     handle_ = tr;
 }

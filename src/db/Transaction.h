@@ -2,6 +2,10 @@
 // A transaction with the store's parameters: read_committed, rec_version, nowait. It
 // starts on Start() or on first use by a statement; a transaction still active when it
 // is destroyed is rolled back, so only an explicit Commit() keeps changes.
+//
+// A read-only transaction (ReadOnly) may stay open for long, behind a cursor that is
+// read a page at a time: the server counts a read-only read-committed transaction as
+// committed from its start, so it holds back no other transaction's garbage.
 
 namespace Firebird {
 class ITransaction;
@@ -11,9 +15,12 @@ namespace qb::db {
 
 class Connection;
 
+enum class Access { ReadWrite, ReadOnly };
+
 class Transaction {
 public:
-    explicit Transaction(Connection& connection) : connection_(&connection) {}
+    explicit Transaction(Connection& connection, Access access = Access::ReadWrite)
+        : connection_(&connection), access_(access) {}
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -28,6 +35,7 @@ public:
 
 private:
     Connection* connection_;
+    Access access_;
     Firebird::ITransaction* handle_ = nullptr;
 };
 

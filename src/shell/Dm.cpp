@@ -48,6 +48,7 @@ void UpgradeStore(db::Connection& connection, const NoticeCallback& notice) {
                              "statement 'ALTER TABLE ZOLT$BOXES ADD SIGNATURE DM_TEXT;'; end;");
     });
     ignoringErrors([&] { db::ExecuteImmediate(tr, store::MessagesViewSql()); });
+    ignoringErrors([&] { db::ExecuteImmediate(tr, store::MessageListIndexSql()); });
     tr.Commit();
 }
 

@@ -122,6 +122,41 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
     return v ? *v != 0 : def;
 }
 
+namespace {
+
+void writeLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) throw Error(W("Не удалось записать файл настроек ") + path);
+}
+
+}  // namespace
+
+void IniFile::WriteSection(std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto lines = readLines(path_);
+    std::vector<std::string> body;
+    for (const auto& [key, value] : entries) body.push_back(key + "=" + value);
+    Location loc = locate(lines, section, "");
+    if (loc.sectionLine) {
+        // The section runs to the next section line or the end; blank lines before the
+        // next section stay.
+        size_t end = *loc.sectionLine + 1;
+        while (end < lines.size() && !sectionName(lines[end])) ++end;
+        while (end > *loc.sectionLine + 1 && trim(lines[end - 1]).empty()) --end;
+        lines.erase(lines.begin() + static_cast<long>(*loc.sectionLine + 1), lines.begin() + static_cast<long>(end));
+        lines.insert(lines.begin() + static_cast<long>(*loc.sectionLine + 1), body.begin(), body.end());
+    } else {
+        if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+        lines.push_back("[" + std::string(section) + "]");
+        lines.insert(lines.end(), body.begin(), body.end());
+    }
+    writeLines(path_, lines);
+}
+
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     auto lines = readLines(path_);
     Location loc = locate(lines, section, key);
@@ -135,12 +170,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(entry);
     }
-    std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw Error(W("Не удалось записать файл настроек ") + path_);
+    writeLines(path_, lines);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, long long value) {

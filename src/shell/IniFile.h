@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qb {
 
@@ -24,6 +26,9 @@ public:
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, long long value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
+    // Replaces everything the section holds by these keys, in one write (the section is
+    // appended when missing).
+    void WriteSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
 
 private:
     std::string path_;

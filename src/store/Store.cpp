@@ -40,4 +40,10 @@ std::string MessagesViewSql() {
     return sql;
 }
 
+std::string MessageListIndexSql() {
+    return "execute block as begin if (not exists(select 1 from rdb$indices where "
+           "rdb$index_name = 'IX_ZOLT$MESSAGES_FOLDER_DESC')) then execute statement "
+           "'CREATE DESCENDING INDEX IX_ZOLT$MESSAGES_FOLDER_DESC ON ZOLT$MESSAGES (FOLDER_ID, ID)'; end";
+}
+
 }  // namespace qb::store

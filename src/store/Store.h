@@ -15,4 +15,8 @@ void CreateStore(const db::ConnectionParams& params);
 // every windowed start writes it, lines joined by CR LF.
 std::string MessagesViewSql();
 
+// Creates the descending (FOLDER_ID, ID) index of the message list when a store made
+// before it lacks it; changes nothing on a store that has it.
+std::string MessageListIndexSql();
+
 }  // namespace qb::store

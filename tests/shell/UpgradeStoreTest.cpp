@@ -21,11 +21,18 @@ protected:
                                 "ALTER PROCEDURE ZOLT$PR_FILTERTREE2 (BOX_ID INTEGER) RETURNS (ID INTEGER, "
                                 "CAPTION VARCHAR(255), PARENT_ID INTEGER, STATUS INTEGER) AS BEGIN END",
                                 "DROP VIEW VW_ZOLT$MESSAGES", "DROP INDEX IX_ZOLT$FILTERS_BOX",
+                                "DROP INDEX IX_ZOLT$MESSAGES_FOLDER_DESC",
                                 "ALTER TABLE ZOLT$FILTERS DROP BOX_ID", "ALTER TABLE ZOLT$BOXES DROP SIGNATURE"}) {
             Transaction tr(db);
             ExecuteImmediate(tr, ddl);
             tr.Commit();
         }
+    }
+    bool hasIndex(const char* name) {
+        Transaction tr(db);
+        Statement q(tr, "select 1 from rdb$indices where rdb$index_name = :n");
+        q.SetText("n", name).Execute();
+        return !q.Eof();
     }
     bool hasColumn(const char* table, const char* column) {
         Transaction tr(db);
@@ -45,6 +52,7 @@ TEST_F(UpgradeStoreTest, BringsAnOldStoreUpToDateOnceAndNoticesOnce) {
     UpgradeStore(db, record);
     EXPECT_TRUE(hasColumn("ZOLT$FILTERS", "BOX_ID"));
     EXPECT_TRUE(hasColumn("ZOLT$BOXES", "SIGNATURE"));
+    EXPECT_TRUE(hasIndex("IX_ZOLT$MESSAGES_FOLDER_DESC"));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], W("Обновление|Обновление структуры, фильтры сообщений нужно перенастроить"));
     {

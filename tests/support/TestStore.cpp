@@ -79,9 +79,19 @@ db::ConnectionParams NewStoreParams() {
     return p;
 }
 
+void CreateStoreCopy(const db::ConnectionParams& params) {
+    static const std::string original = [] {
+        const db::ConnectionParams p = NewStoreParams();
+        store::CreateStore(p);
+        return p.database;
+    }();
+    // Nobody is attached to the original once it is made, so a file copy is a whole store.
+    fs::copy_file(original, params.database);
+}
+
 void StoreTest::SetUp() {
     params = NewStoreParams();
-    store::CreateStore(params);
+    CreateStoreCopy(params);
     db.Open(params);
 }
 

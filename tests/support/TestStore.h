@@ -19,6 +19,10 @@ std::string NewTempFolder(const std::string& prefix);
 // Connection parameters for a new store file (not created yet) under the test root.
 db::ConnectionParams NewStoreParams();
 
+// A new store at params.database, copied from one made from the schema once per process
+// (making a store runs the whole schema, which takes seconds).
+void CreateStoreCopy(const db::ConnectionParams& params);
+
 // Creates a new store and connects to it.
 class StoreTest : public ::testing::Test {
 protected:
