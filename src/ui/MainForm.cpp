@@ -39,6 +39,11 @@ int versionPart(const QStringList& parts, int i) {
 
 }  // namespace
 
+std::string SettingsIniPath(const std::string& optionsPath) {
+    const std::size_t slash = optionsPath.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : optionsPath.substr(0, slash + 1)) + "settings.ini";
+}
+
 QString MainCaption(const std::string& version) {
     const QStringList parts = QString::fromStdString(version).split(QLatin1Char('.'));
     return QStringLiteral("Quillbay :: %1.%2.%3")
@@ -118,7 +123,8 @@ void TmainForm::FormCreate(const QString& instanceName) {
     const std::int64_t unit = dm_.Settings.AutoCheckMinutes ? kMsPerMinute : kMsPerSecond;
     const std::int64_t ms = std::min<std::int64_t>(std::int64_t(dm_.Settings.AutoCheckInterval) * unit, INT_MAX);
     frame_->SetAutoCheck(dm_.Settings.AutoChekMails, static_cast<int>(std::max<std::int64_t>(ms, 0)));
-    frame_->SetUserID(0);
+    frame_->SetLayoutPath(SettingsIniPath(dm_.Settings.Path()));
+    frame_->SetUser(0);
 }
 
 TfrmProgramSettings& TmainForm::ProgramSettingsDialog() {

@@ -26,6 +26,8 @@ class TTrayIcon;
 // "Quillbay :: a.b.c" from the first three numbers of a dotted version; a missing
 // number is -1.
 QString MainCaption(const std::string& version);
+// settings.ini (the grid layouts) in the folder of options.ini.
+std::string SettingsIniPath(const std::string& optionsPath);
 
 class TmainForm : public QMainWindow {
     Q_OBJECT

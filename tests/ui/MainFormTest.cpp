@@ -92,9 +92,8 @@ TEST_F(MainFormTest, AStoreThatCannotBeOpenedLeavesAnEmptyFrame) {
     EXPECT_EQ(form->windowTitle(), MainCaption(QB_VERSION_STRING));
     EXPECT_EQ(form->Frame().DataBase(), nullptr);
     EXPECT_EQ(form->Frame().UserID(), -1);
-    // The options were not applied: the timer keeps its initial one-second tick.
-    EXPECT_TRUE(form->Frame().AutoRecieve().isActive());
-    EXPECT_EQ(form->Frame().AutoRecieve().interval(), 1000);
+    // Without a store there is nothing to receive into: the check never ticks.
+    EXPECT_FALSE(form->Frame().AutoRecieve().isActive());
 }
 
 TEST_F(MainFormTest, TrayMenuHasSettingsAndExit) {

@@ -1,0 +1,261 @@
+#include "ui/mail/MessageList.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "ui/base/QtText.h"
+#include "ui/mail/MessageListModel.h"
+
+namespace qb::ui {
+
+namespace {
+
+constexpr int kPreviewDelayMs = 200;
+constexpr const char* kLayoutSection = "mails";
+
+QFont fontFrom(const std::string& text, const QFont& fallback) {
+    QFont f = fallback;
+    if (!text.empty() && f.fromString(QString::fromStdString(text))) return f;
+    return fallback;
+}
+
+}  // namespace
+
+TMessageListPane::TMessageListPane(QWidget* parent) : QTableView(parent), model_(new TMessageListModel(this)) {
+    setObjectName(QStringLiteral("dxdbgrdDBGRID"));
+    setAccessibleName(U("Список писем"));
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::MoveAction);
+    setWordWrap(false);
+    setShowGrid(true);
+    setAlternatingRowColors(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    applyLayout(defaultLayout());
+
+    tmMessage_.setObjectName(QStringLiteral("tmMessage"));
+    tmMessage_.setSingleShot(true);
+    tmMessage_.setInterval(kPreviewDelayMs);
+    connect(&tmMessage_, &QTimer::timeout, this, &TMessageListPane::previewRequested);
+    // Enabling a running timer does not restart it.
+    auto startPreviewTimer = [this] {
+        if (!restoring_ && !tmMessage_.isActive()) tmMessage_.start();
+    };
+    connect(this, &QTableView::clicked, this, startPreviewTimer);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, startPreviewTimer);
+    connect(this, &QTableView::doubleClicked, this, &TMessageListPane::rowActivated);
+    connect(model_, &TMessageListModel::readFailed, this, &TMessageListPane::listFailed);
+
+    pmMessages_ = new QMenu(this);
+    pmMessages_->setObjectName(QStringLiteral("pmMessagesw"));
+    QAction* read = pmMessages_->addAction(U("Письма прочтены"));
+    read->setObjectName(QStringLiteral("miMarkRead"));
+    connect(read, &QAction::triggered, this, &TMessageListPane::markSelectedReadRequested);
+    QAction* del = pmMessages_->addAction(U("Удалить сообщение"));
+    del->setObjectName(QStringLiteral("miDeleteMessage"));
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetShortcut);
+    addAction(del);
+    connect(del, &QAction::triggered, this, &TMessageListPane::deleteSelectedRequested);
+    QMenu* grid = pmMessages_->addMenu(U("Мастер сетки"));
+    QAction* wizard = grid->addAction(U("Мастер сетки"));
+    wizard->setObjectName(QStringLiteral("miGridWizard"));
+    connect(wizard, &QAction::triggered, this, &TMessageListPane::ShowLayoutWizard);
+    QAction* save = grid->addAction(U("Сохранить вид"));
+    save->setObjectName(QStringLiteral("miSaveLayout"));
+    connect(save, &QAction::triggered, this, &TMessageListPane::SaveLayout);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmMessages_->popup(viewport()->mapToGlobal(pos)); });
+}
+
+void TMessageListPane::SetDataBase(db::Connection* connection) { model_->SetDataBase(connection); }
+
+void TMessageListPane::openQuery(const mail::TMessageQuery& query) {
+    restoring_ = true;
+    try {
+        model_->Open(query);
+    } catch (const std::exception& e) {
+        restoring_ = false;
+        emit listFailed(ToQ(e.what()));
+        return;
+    }
+    restoring_ = false;
+}
+
+void TMessageListPane::OpenMessages(std::int64_t folderId) {
+    mail::TMessageQuery q;
+    q.folderId = folderId;
+    q.sortColumn = model_->Query().sortColumn;
+    q.descending = model_->Query().descending;
+    openQuery(q);
+}
+
+void TMessageListPane::QuickSearch(const std::string& text) {
+    mail::TMessageQuery q = model_->Query();
+    q.search = text;
+    openQuery(q);
+}
+
+void TMessageListPane::ReopenMessages() { openQuery(model_->Query()); }
+
+void TMessageListPane::refreshData() {
+    const mail::TMessageRow* focused = FocusedRow();
+    const std::int64_t id = focused ? focused->ID : 0;
+    const int loaded = model_->rowCount();
+    restoring_ = true;
+    try {
+        model_->Reopen();
+        const int row = id ? model_->FindRow(id, loaded + static_cast<int>(TMessageListModel::kPageSize)) : -1;
+        if (row >= 0) {
+            const QModelIndex at = model_->index(row, currentIndex().isValid() ? currentIndex().column() : 0);
+            selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(at);
+        }
+    } catch (const std::exception&) {
+        // A refresh that fails leaves the list as the store gave it.
+    }
+    restoring_ = false;
+}
+
+void TMessageListPane::Clear() { model_->Clear(); }
+
+const mail::TMessageRow* TMessageListPane::FocusedRow() const {
+    return currentIndex().isValid() ? model_->Row(currentIndex().row()) : nullptr;
+}
+
+std::vector<std::int64_t> TMessageListPane::SelectedIds() const {
+    std::vector<std::int64_t> ids;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        if (const auto* r = model_->Row(i.row())) ids.push_back(r->ID);
+    return ids;
+}
+
+void TMessageListPane::keyPressEvent(QKeyEvent* event) {
+    QTableView::keyPressEvent(event);
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !tmMessage_.isActive()) tmMessage_.start();
+}
+
+mail::TGridLayout TMessageListPane::defaultLayout() const {
+    mail::TGridLayout l;
+    for (int c = 0; c < mail::kMessageColumnCount; ++c) {
+        const TMessageColumnInfo& info = MessageColumnInfo(c);
+        l.columns.push_back({mail::MessageColumnName(c), FromQ(U(info.caption)), c, info.width, info.visible,
+                             mail::kSortNone, "", ""});
+    }
+    return l;
+}
+
+mail::TGridLayout TMessageListPane::currentLayout() const {
+    mail::TGridLayout l = defaultLayout();
+    const QHeaderView* h = horizontalHeader();
+    l.headerFont = h->font().toString().toStdString();
+    l.color = palette().color(QPalette::Base).name().toStdString();
+    l.highlightColor = palette().color(QPalette::Highlight).name().toStdString();
+    l.highlightTextColor = palette().color(QPalette::HighlightedText).name().toStdString();
+    l.defaultRowHeight = verticalHeader()->defaultSectionSize();
+    for (int c = 0; c < mail::kMessageColumnCount; ++c) {
+        mail::TGridColumnLayout& col = l.columns[static_cast<size_t>(c)];
+        col.index = h->visualIndex(c);
+        col.width = h->sectionSize(c);
+        col.visible = !h->isSectionHidden(c);
+        col.sorted = h->sortIndicatorSection() != c ? mail::kSortNone
+                     : h->sortIndicatorOrder() == Qt::AscendingOrder ? mail::kSortAscending
+                                                                     : mail::kSortDescending;
+    }
+    return l;
+}
+
+void TMessageListPane::applyLayout(const mail::TGridLayout& layout) {
+    QHeaderView* h = horizontalHeader();
+    if (!layout.headerFont.empty()) h->setFont(fontFrom(layout.headerFont, h->font()));
+    if (layout.defaultRowHeight > 0) verticalHeader()->setDefaultSectionSize(layout.defaultRowHeight);
+    if (!layout.color.empty()) {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, QColor(QString::fromStdString(layout.color)));
+        setPalette(p);
+    }
+    // Visual order first, then sizes and visibility.
+    std::vector<const mail::TGridColumnLayout*> byIndex;
+    for (const auto& c : layout.columns) byIndex.push_back(&c);
+    std::stable_sort(byIndex.begin(), byIndex.end(), [](auto* a, auto* b) { return a->index < b->index; });
+    for (size_t visual = 0; visual < byIndex.size(); ++visual) {
+        const int logical = static_cast<int>(std::find_if(layout.columns.begin(), layout.columns.end(),
+                                                          [&](const auto& c) { return &c == byIndex[visual]; }) -
+                                             layout.columns.begin());
+        h->moveSection(h->visualIndex(logical), static_cast<int>(visual));
+    }
+    int sortColumn = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (int c = 0; c < mail::kMessageColumnCount && c < static_cast<int>(layout.columns.size()); ++c) {
+        const auto& col = layout.columns[static_cast<size_t>(c)];
+        if (col.width > 0) h->resizeSection(c, col.width);
+        h->setSectionHidden(c, !col.visible);
+        std::optional<QFont> font;
+        if (!col.font.empty()) font = fontFrom(col.font, QFont());
+        model_->SetColumnStyle(c, font, col.bgcolor.empty() ? QColor() : QColor(QString::fromStdString(col.bgcolor)));
+        if (col.sorted != mail::kSortNone) {
+            sortColumn = c;
+            order = col.sorted == mail::kSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+        }
+    }
+    h->setSortIndicator(sortColumn, order);
+}
+
+void TMessageListPane::RestoreLayout() {
+    if (layoutPath_.empty()) return;
+    mail::TGridLayout l = currentLayout();
+    if (mail::LoadGridLayout(layoutPath_, kLayoutSection, l)) applyLayout(l);
+}
+
+void TMessageListPane::SaveLayout() {
+    if (layoutPath_.empty()) return;
+    mail::SaveGridLayout(layoutPath_, kLayoutSection, currentLayout());
+}
+
+void TMessageListPane::ShowLayoutWizard() {
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmGridWizard"));
+    dialog.setWindowTitle(U("Мастер сетки"));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstColumns"));
+    list->setAccessibleName(U("Столбцы"));
+    QHeaderView* h = horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        auto* item = new QListWidgetItem(U(MessageColumnInfo(logical).caption), list);
+        item->setData(Qt::UserRole, logical);
+        item->setCheckState(h->isSectionHidden(logical) ? Qt::Unchecked : Qt::Checked);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        h->setSectionHidden(item->data(Qt::UserRole).toInt(), item->checkState() != Qt::Checked);
+    }
+    SaveLayout();
+}
+
+}  // namespace qb::ui
