@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "db/Connection.h"
 #include "rules/FilterEngine.h"
@@ -12,7 +14,12 @@
 #include "ui/FrmStatus.h"
 #include "ui/MainForm.h"
 #include "ui/RuleScreenshots.h"
+#include "ui/ScreenshotSamples.h"
+#include "ui/mail/FolderTree.h"
+#include "ui/mail/FolderTreeModel.h"
 #include "ui/mail/FrameMail.h"
+#include "ui/mail/MessageList.h"
+#include "ui/mail/MessageListModel.h"
 
 namespace qb::ui {
 
@@ -39,6 +46,44 @@ void addSampleJournalLines(TframeMail& frame, TfrmStatus& journal) {
     journal.BoxFinished(client);
 }
 
+// Lets the frame's 200 ms timers fire.
+void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void focusFolder(TframeMail& frame, std::int64_t id) {
+    TFolderTreePane& tree = frame.Tree();
+    tree.setCurrentIndex(tree.Model().FindFolder(id));
+    settle();
+}
+
+void focusMessage(TframeMail& frame, std::int64_t id) {
+    TMessageListPane& list = frame.List();
+    const int row = list.Model().FindRow(id, 1000);
+    list.setCurrentIndex(list.Model().index(row, mail::kColSubj));
+    settle();
+}
+
+// The mail pictures: a mailbox's start page, the tree with counts and the list with
+// unread rows, then one message of each kind in the preview.
+void takeMailShots(TmainForm& mainForm, const QDir& dir, db::Connection& database) {
+    TframeMail& frame = mainForm.Frame();
+    const TSampleMail sample = FillSampleMail(database);
+    frame.BuildTree();
+    settle();
+    SaveGrab(mainForm, dir, "mail-start.png");
+    focusFolder(frame, sample.inbox);
+    SaveGrab(mainForm, dir, "main.png");
+    focusMessage(frame, sample.htmlMessage);
+    SaveGrab(mainForm, dir, "mail-html.png");
+    focusMessage(frame, sample.attachmentMessage);
+    SaveGrab(mainForm, dir, "mail-attachments.png");
+    focusMessage(frame, sample.cyrillicMessage);
+    SaveGrab(mainForm, dir, "mail-cyrillic.png");
+}
+
 }  // namespace
 
 void SaveGrab(QWidget& widget, const QDir& dir, const char* name) {
@@ -49,7 +94,12 @@ void SaveGrab(QWidget& widget, const QDir& dir, const char* name) {
 void TakeScreenshots(const QString& folder, TmainForm& mainForm, TfrmStatus& journal) {
     const QDir dir(folder);
     QDir().mkpath(folder);
-    SaveGrab(mainForm, dir, "main.png");
+    db::Connection* database = mainForm.Frame().DataBase();
+    const bool open = database != nullptr && database->IsOpen();
+    if (open)
+        takeMailShots(mainForm, dir, *database);
+    else
+        SaveGrab(mainForm, dir, "main.png");
     auto& settings = mainForm.ProgramSettingsDialog();
     settings.show();
     SaveGrab(settings, dir, "settings.png");
@@ -57,8 +107,7 @@ void TakeScreenshots(const QString& folder, TmainForm& mainForm, TfrmStatus& jou
     addSampleJournalLines(mainForm.Frame(), journal);
     journal.ShowJournal();
     SaveGrab(journal, dir, "journal.png");
-    if (db::Connection* database = mainForm.Frame().DataBase(); database != nullptr && database->IsOpen())
-        TakeRuleScreenshots(dir, mainForm, *database);
+    if (open) TakeRuleScreenshots(dir, mainForm, *database);
 }
 
 }  // namespace qb::ui

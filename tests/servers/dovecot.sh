@@ -18,6 +18,8 @@ uid=5000
 users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench dialog1 imap1 imap2 imap3 imap4 imap5 imap6 auto1 auto2 auto3 auto4 auto5 auto6 auto7 auto8"
 # The headless tests on a server store, and installations sharing one.
 users+=" auto1-fb auto2-fb auto3-fb auto4-fb auto5-fb auto6-fb auto7-fb auto8-fb imap5-fb office-pop office-imap office-busy"
+# The mail frame's receives.
+users+=" mail1 mail2"
 hashed=hashed
 # The receive-all walk and the mail dispatcher.
 users="$users all1 all2 all3 all4 disp1 disp2 disp3 disp4"

@@ -192,8 +192,9 @@ void TframeMail::buildPages() {
     viewer_ = new TMessageViewerPane(splMail);
     splMail->addWidget(grid_);
     splMail->addWidget(viewer_);
-    splMail->setStretchFactor(0, 2);
-    splMail->setStretchFactor(1, 3);
+    splMail->setStretchFactor(0, 1);
+    splMail->setStretchFactor(1, 1);
+    splMail->setSizes({280, 320});
     auto* mailLayout = new QVBoxLayout(mailPage);
     mailLayout->setContentsMargins(0, 0, 0, 0);
     mailLayout->addWidget(splMail);

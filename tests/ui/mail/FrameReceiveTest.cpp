@@ -1,0 +1,176 @@
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+#include <algorithm>
+#include <atomic>
+
+#include "FrameFixture.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "support/TestMaildir.h"
+#include "support/TestServers.h"
+#include "support/ui/UiTestSupport.h"
+#include "text/Cp1251.h"
+#include "transport/ServerIni.h"
+#include "ui/base/QtText.h"
+#include "ui/base/UiFunc.h"
+#include "ui/mail/FolderTree.h"
+#include "ui/mail/FolderTreeModel.h"
+
+namespace qb::ui {
+namespace {
+
+using mail::kFolderInbox;
+using test::AddFolder;
+using test::FolderOf;
+
+std::string message(const std::string& subject) {
+    return "From: Sender <sender@example.org>\r\nTo: mail1@localhost\r\nSubject: " + subject +
+           "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" + subject + "@example.org>\r\n\r\nHello\r\n";
+}
+
+// A rule that moves every message whose subject contains `text` into `folder`.
+void addMoveRule(db::Connection& db, std::int64_t box, std::int64_t filedUnder, const std::string& caption,
+                 const std::string& text, std::int64_t folder) {
+    const std::string condition = text.empty() ? std::string()
+                                               : std::string("s\x07\x07SUBJ\x07%REGEX%\x07") + text + "\x07\x08";
+    const std::string actions = R"({"actions":[{"caption":"","textvalue":"","intvalue":)" + std::to_string(folder) +
+                                R"(,"operation":"move"}]})";
+    db::Transaction tr(db);
+    db::Statement q(tr,
+                    "insert into ZOLT$FILTERS (FOLDER_ID, CAPTION, STATUS, BOX_ID, FILTERTEXT, FILTER_ACTIONS) "
+                    "values (:f, :c, 1, :b, :t, :a)");
+    q.SetInt("f", filedUnder).SetText("c", caption).SetInt("b", box).SetText("t", condition).SetText("a", actions);
+    q.Execute();
+    tr.Commit();
+}
+
+class FrameReceiveTest : public test::FrameTest {
+protected:
+    // A POP3 mailbox of the loopback Dovecot's user.
+    std::int64_t addServerBox(const std::string& user) {
+        TMemIni ini;
+        const auto s = serverini::kSection;
+        ini.WriteString(s, "POP3Host", "127.0.0.1");
+        ini.WriteString(s, "POP3Port", test::ServerVar("QB_POP3_PORT"));
+        ini.WriteString(s, "User", user);
+        ini.WriteString(s, "Password", "pw-" + user);
+        ini.WriteInteger(s, "ServerTimeOut", 10);
+        const std::int64_t id = test::AddBox(db, user, user + "@localhost");
+        db::Transaction tr(db);
+        db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :ini where ID = :id");
+        u.SetText("ini", EncryptText(ini.Render())).SetInt("id", id).Execute();
+        tr.Commit();
+        return id;
+    }
+    void waitForReceive(std::int64_t box) {
+        test::ProcessEventsUntil([&] { return !frame->Receiving(box); });
+    }
+    std::vector<std::string> linesWith(const std::string& part) {
+        std::vector<std::string> out;
+        for (const std::string& l : journal.Lines())
+            if (l.find(part) != std::string::npos) out.push_back(l);
+        return out;
+    }
+};
+
+// The focused mailbox is received by the button, by its item of the drop-down and by
+// the automatic check; each receive is journalled, sorted by the mailbox's rules and
+// followed by fresh counts and a fresh list.
+TEST_F(FrameReceiveTest, AReceiveByButtonMenuAndTimerIsJournalledSortedAndShown) {
+    test::ClearMaildir("mail1");
+    for (const char* s : {"first", "invoice 7", "third"}) test::Deliver("mail1", s, message(s));
+    const std::int64_t box = addServerBox("mail1");
+    const std::int64_t inbox = FolderOf(db, box, kFolderInbox);
+    const std::int64_t invoices = AddFolder(db, inbox, "Invoices");
+    addMoveRule(db, box, inbox, "Invoices rule", "invoice", invoices);
+    Start();
+    std::atomic<int> notified{0};
+    frame->Client.NotifyNewMail = [&](int count) { notified = count; };
+    FocusFolder(inbox);
+
+    frame->GetMailButton().click();
+    waitForReceive(box);
+    const std::string b = "box_id=" + std::to_string(box);
+    const auto lines = journal.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Инициализация сортировщика писем - ОК");
+    EXPECT_EQ(linesWith(b + " - начало работы").size(), 1u);
+    EXPECT_EQ(lines.back(), b + " - конец работы");
+    EXPECT_EQ(linesWith(b + ": Соединение завершено - получено писем: 3").size(), 1u);
+    const auto fetched = linesWith("FETCH - Получено письмо от Sender <sender@example.org>, размер: ");
+    ASSERT_EQ(fetched.size(), 3u);
+    EXPECT_NE(fetched[1].find("тема: \"invoice 7\""), std::string::npos);
+    EXPECT_EQ(linesWith("FILTR - Отсортировано письмо от Sender <sender@example.org> с темой \"invoice 7\"").size(),
+              1u);
+    EXPECT_EQ(notified, 3);
+    EXPECT_EQ(Node(inbox).data().toString(), U("Входящие (2 из 2)"));
+    EXPECT_EQ(Node(invoices).data().toString(), U("Invoices (1 из 1)"));
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"third", "first"}));
+
+    // The drop-down: every mailbox by its address, then receiving all of them.
+    test::Deliver("mail1", "fourth", message("fourth"));
+    QMenu& menu = frame->ReceiveMenu();
+    emit menu.aboutToShow();
+    const auto items = menu.actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("mail1@localhost"));
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), U("Получить почту(все ящики)"));
+    items[0]->trigger();
+    waitForReceive(box);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"fourth", "third", "first"}));
+
+    // The automatic check receives the focused node's mailbox.
+    test::Deliver("mail1", "fifth", message("fifth"));
+    frame->SetAutoCheck(true, 50);
+    test::ProcessEventsUntil([&] { return Scalar("select count(*) from ZOLT$MESSAGES") == 5; });
+    frame->SetAutoCheck(false, 0);
+    waitForReceive(box);
+    test::ProcessEventsUntil([&] { return Subjects().size() == 4; });
+    EXPECT_EQ(Node(inbox).data().toString(), U("Входящие (4 из 4)"));
+    EXPECT_EQ(linesWith(b + " - начало работы").size(), linesWith(b + " - конец работы").size());
+}
+
+// A second request while the mailbox is being received is refused at once; the running
+// receive goes on undisturbed.
+TEST_F(FrameReceiveTest, ASecondReceiveOfTheSameMailboxIsRefused) {
+    test::ClearMaildir("mail2");
+    test::Deliver("mail2", "only", message("only"));
+    const std::int64_t box = addServerBox("mail2");
+    Start();
+    FocusFolder(FolderOf(db, box, kFolderInbox));
+    frame->ReceiveBox(box);
+    frame->ReceiveBox(box);
+    const std::string b = "box_id=" + std::to_string(box);
+    EXPECT_EQ(linesWith(b + ": Получение почты этого ящика уже выполняется").size(), 1u);
+    waitForReceive(box);
+    EXPECT_EQ(Scalar("select count(*) from ZOLT$MESSAGES"), 1);
+    EXPECT_EQ(linesWith(b + " - начало работы").size(), 1u);
+}
+
+TEST_F(FrameReceiveTest, ResortingAFolderRunsItsMailboxsRules) {
+    const std::int64_t box = test::AddBox(db, "Работа");
+    const std::int64_t inbox = FolderOf(db, box, kFolderInbox);
+    const std::int64_t archive = AddFolder(db, inbox, "Archive");
+    for (const char* s : {"one", "two"}) test::AddMessage(db, inbox, {.subject = s, .from = "boss@example.com"});
+    addMoveRule(db, box, inbox, "All", "", archive);
+    Start();
+    FocusFolder(inbox);
+    answers = {kIdYes};
+    frame->ResortFolder();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Подтверждение|Пересортировать письма папки \"Входящие\" ?",
+                                               "Информация|Сортировка писем завершена"}));
+    const auto lines = journal.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Инициализация сортировщика писем - ОК");
+    EXPECT_EQ(lines[1].rfind("FILTR - Отсортировано письмо от boss@example.com с темой ", 0), 0u);
+    EXPECT_NE(lines[2].find("обработано правилом (\"All\")"), std::string::npos);
+    EXPECT_EQ(lines[3], "Сортировка писем - OK");
+    EXPECT_EQ(Node(archive).data().toString(), U("Archive (2 из 2)"));
+    EXPECT_TRUE(Subjects().empty());
+}
+
+}  // namespace
+}  // namespace qb::ui
