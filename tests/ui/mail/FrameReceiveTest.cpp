@@ -12,7 +12,7 @@
 #include "support/TestServers.h"
 #include "support/ui/UiTestSupport.h"
 #include "text/Cp1251.h"
-#include "transport/ServerIni.h"
+#include "transport/MailBox.h"
 #include "ui/base/QtText.h"
 #include "ui/base/UiFunc.h"
 #include "ui/mail/FolderTree.h"
@@ -50,19 +50,15 @@ class FrameReceiveTest : public test::FrameTest {
 protected:
     // A POP3 mailbox of the loopback Dovecot's user.
     std::int64_t addServerBox(const std::string& user) {
-        TMemIni ini;
-        const auto s = serverini::kSection;
-        ini.WriteString(s, "POP3Host", "127.0.0.1");
-        ini.WriteString(s, "POP3Port", test::ServerVar("QB_POP3_PORT"));
-        ini.WriteString(s, "User", user);
-        ini.WriteString(s, "Password", "pw-" + user);
-        ini.WriteInteger(s, "ServerTimeOut", 10);
-        const std::int64_t id = test::AddBox(db, user, user + "@localhost");
-        db::Transaction tr(db);
-        db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :ini where ID = :id");
-        u.SetText("ini", EncryptText(ini.Render())).SetInt("id", id).Execute();
-        tr.Commit();
-        return id;
+        TBoxProperties box;
+        box.Caption = user;
+        box.Email = user + "@localhost";
+        box.Server.POP3Host = "127.0.0.1";
+        box.Server.POP3Port = test::ServerVar("QB_POP3_PORT");
+        box.Server.User = user;
+        box.Server.Password = "pw-" + user;
+        box.Server.ServerTimeOut = "10";
+        return CreateMailbox(db, box);
     }
     void waitForReceive(std::int64_t box) {
         test::ProcessEventsUntil([&] { return !frame->Receiving(box); });
