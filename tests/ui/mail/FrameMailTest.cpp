@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -358,6 +360,28 @@ TEST_F(FrameMailTest, HooksAreCalledForTheFocusedMailbox) {
     frame->CreateBox();
     EXPECT_EQ(frame->Tree().Model().rowCount(), 2);
     EXPECT_EQ(frame->Tree().currentIndex().row(), 0);
+}
+
+// Every control a user acts on can be named by a screen reader: by its own text or by
+// an accessible name.
+TEST_F(FrameMailTest, EveryControlHasAnAccessibleName) {
+    Start();
+    FocusFolder(inbox);
+    std::vector<std::string> unnamed;
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+        // Header sections are named by their captions.
+        if (w->objectName().startsWith(QStringLiteral("qt_")) || !w->isVisibleTo(frame.get()) ||
+            qobject_cast<QHeaderView*>(w))
+            continue;
+        const bool acts = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                          qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                          qobject_cast<QTextEdit*>(w);
+        if (!acts) continue;
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        if (w->accessibleName().isEmpty() && !(button && !button->text().isEmpty()))
+            unnamed.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString());
+    }
+    EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
 }
 
 }  // namespace
