@@ -89,6 +89,18 @@ void CreateStoreCopy(const db::ConnectionParams& params) {
     fs::copy_file(original, params.database);
 }
 
+// Runs after the derived fixtures' members (and their connections) are gone.
+StoreTest::~StoreTest() {
+    try {
+        if (db.IsOpen()) db.Close();
+    } catch (...) {
+    }
+    if (!params.database.empty()) {
+        std::error_code ec;
+        fs::remove_all(fs::path(params.database).parent_path(), ec);
+    }
+}
+
 void StoreTest::SetUp() {
     params = NewStoreParams();
     CreateStoreCopy(params);

@@ -23,9 +23,10 @@ db::ConnectionParams NewStoreParams();
 // (making a store runs the whole schema, which takes seconds).
 void CreateStoreCopy(const db::ConnectionParams& params);
 
-// Creates a new store and connects to it.
+// Creates a new store and connects to it; the store's folder goes when the test ends.
 class StoreTest : public ::testing::Test {
 protected:
+    ~StoreTest() override;
     void SetUp() override;
     db::ConnectionParams params;
     db::Connection db;
