@@ -15,13 +15,6 @@ namespace {
 // auto.log keeps its last 10 MiB.
 constexpr std::uintmax_t kLogLimit = 10485760;
 
-// An error text may span lines (Firebird's do); a log entry stays on one line.
-std::string oneLine(std::string text) {
-    for (auto& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
-    return text;
-}
-
 }  // namespace
 
 TAutoMail::TAutoMail() : logPath_(AutoLogPath()) {}
@@ -52,7 +45,7 @@ int TAutoMail::Run(const CommandLine& commandLine) {
             }
         }
     } catch (const std::exception& e) {
-        log("ERROR: " + oneLine(e.what()));
+        log(std::string("ERROR: ") + e.what());
         errorLogged_ = true;
     }
     if (errorLogged_) return kExitError;
@@ -140,7 +133,7 @@ void TAutoMail::RunAllBoxes() {
             if (!RunBox(q.Field("EMAIL").AsText(), error)) throw Error(error);
         }
     } catch (const std::exception& e) {
-        log("ERROR: " + oneLine(e.what()));
+        log(std::string("ERROR: ") + e.what());
         errorLogged_ = true;
     }
 }

@@ -15,6 +15,7 @@
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
 #include "text/DateTime.h"
+#include "text/OneLine.h"
 #include "text/Trim.h"
 
 extern char** environ;
@@ -25,7 +26,7 @@ namespace qb {
 
 void AppendLogLine(const std::string& path, std::string_view text) {
     std::string line = FormatStamp(NowLocalParts()) + " - ";
-    line.append(text);
+    line += FoldLineBreaks(text);
     line += "\r\n";
     std::ofstream out(path, std::ios::binary | std::ios::app);
     if (!out) throw Error(W("Не удалось открыть файл ") + path);

@@ -14,7 +14,8 @@
 namespace qb {
 
 // Appends "dd.mm.yyyy hh:nn:ss - " + text + CR LF to the file, creating it when
-// missing. Errors reach the caller.
+// missing. The text stays on its line: its line breaks and control bytes become blanks
+// (FoldLineBreaks). Errors reach the caller.
 void AppendLogLine(const std::string& path, std::string_view text);
 
 // Keeps the last `limit` bytes of the file, from just after the first LF among them;

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "text/OneLine.h"
 #include "transport/MailClient.h"
 #include "ui/base/JournalLines.h"
 #include "ui/base/QtText.h"
@@ -53,7 +54,7 @@ QString TfrmStatus::TimeStamp() {
 }
 
 void TfrmStatus::AddLine(const std::string& text) {
-    QString line = TimeStamp() + QLatin1Char('\t') + ToQ(text);
+    QString line = TimeStamp() + QLatin1Char('\t') + ToQ(FoldLineBreaks(text));
     if (QThread::currentThread() == thread()) {
         appendLine(line);
         return;

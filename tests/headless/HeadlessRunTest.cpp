@@ -278,6 +278,19 @@ TEST_P(HeadlessRun, RefusedLoginLogsStatusesOnlyAndExitsWithTwo) {
     for (const auto& l : lines) EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
 }
 
+// An encoded subject that decodes to CR LF and a forged entry stays inside its FETCH line.
+TEST_F(HeadlessRun, AForgedSubjectCannotWriteALineOfItsOwn) {
+    Box box = AddBox("edge1", "QB_POP3_PLAIN_PORT", 0);
+    Deliver("edge1", "1.m",
+            Message("a@example.test", "=?utf-8?B?0KHRh9GR0YINCjAxLjAxLjIwMjQgMDA6MDA6MDAgLSBFUlJPUjogZm9yZ2Vk?=", false));
+    EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 0);
+    auto lines = LogLines(copy.Log());
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7].rfind("FETCH - Получено письмо от a@example.test", 0), 0u) << lines[7];
+    EXPECT_NE(lines[7].find("тема: \"Счёт 01.01.2024 00:00:00 - ERROR: forged\""), std::string::npos) << lines[7];
+    for (const auto& l : lines) EXPECT_NE(l.rfind("ERROR", 0), 0u) << l;
+}
+
 // A mailbox without an address cannot be found: the walk over all mailboxes stops
 // there with one "ERROR: " line, and the mailboxes after it are not received.
 TEST_P(HeadlessRun, ABrokenMailboxStopsTheWalkOverAllMailboxes) {

@@ -20,6 +20,8 @@ users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench dialog1 imap1 imap2 im
 users+=" auto1-fb auto2-fb auto3-fb auto4-fb auto5-fb auto6-fb auto7-fb auto8-fb imap5-fb office-pop office-imap office-busy"
 # The mail frame's receives.
 users+=" mail1 mail2"
+# The users of the tests of the program's edges (signals, paths, the log).
+users="$users edge1 edge2 edge3 edge4"
 hashed=hashed
 # The receive-all walk and the mail dispatcher.
 users="$users all1 all2 all3 all4 disp1 disp2 disp3 disp4"

@@ -27,6 +27,26 @@ TEST(AppendLogLine, CreatesTheFileAndStampsEveryLine) {
     EXPECT_EQ(text.substr(text.size() - 8), W("второй") + "\r\n");
 }
 
+// Text from a message, a server or the store never starts a line of its own.
+TEST(AppendLogLine, EveryTextStaysOnItsLine) {
+    std::string path = test::NewTempFolder("log") + "/auto.log";
+    const struct {
+        std::string text, logged;
+    } cases[] = {
+        {"subject\r\n01.01.2024 00:00:00 - ERROR: forged", "subject 01.01.2024 00:00:00 - ERROR: forged"},
+        {"lf\nalone\rcr\n\n\nend", "lf alone cr end"},
+        {"engine error\r\n- second line\r\n", "engine error - second line "},
+        {"tab\tstays, \x1b[2J and \x7f are blanks, \x0b\x0c too", "tab\tstays,  [2J and   are blanks,    too"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        AppendLogLine(path, c.text);
+        expected += c.logged + "\r\n";
+    }
+    std::regex stamp(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d - )", std::regex::multiline);
+    EXPECT_EQ(std::regex_replace(slurp(path), stamp, ""), expected);
+}
+
 TEST(TrimLogFile, KeepsWholeLinesOfTheTail) {
     std::string dir = test::NewTempFolder("trim");
     struct Case {

@@ -119,6 +119,20 @@ TEST_F(JournalTest, LinesOfOneThreadKeepTheirOrder) {
     for (int i = 0; i < 200; ++i) EXPECT_EQ(got[i], std::to_string(i));
 }
 
+// A subject or a server reply with line breaks cannot forge a line of the journal.
+TEST_F(JournalTest, ATextWithLineBreaksStaysOnItsLine) {
+    TMailClient client;
+    client.BoxId = 2;
+    TZOLTMessage m;
+    m.FromEmail = "a@b";
+    m.Subject = "hi\r\n12:00:00\tbox_id=2: forged";
+    frame.OnMessageInfo(client, m);
+    frame.OnStatus(client, "reply\rwith\nbreaks");
+    EXPECT_EQ(texts(journal), (std::vector<std::string>{
+                                  W("FETCH - Получено письмо от a@b, размер: 0 байт, тема: \"hi 12:00:00\tbox_id=2: forged\""),
+                                  "box_id=2: reply with breaks"}));
+}
+
 TEST_F(JournalTest, HidingAndShowingAgainKeepsEveryLine) {
     EXPECT_FALSE(journal.isVisible());
     EXPECT_TRUE(journal.isWindow());
