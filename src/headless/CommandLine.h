@@ -1,7 +1,8 @@
 #pragma once
 // The headless run's parameters: every command-line argument is one entry; entries of
 // the form name=value are found by name (case ignored, the first match wins, the value
-// is everything after the first "="). Entries without "=" are ignored.
+// is everything after the first "="). Entries without "=" are ignored. Arguments are
+// converted from UTF-8 to Windows-1251, the code page of the store they are compared with.
 
 #include <optional>
 #include <string>

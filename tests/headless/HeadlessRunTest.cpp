@@ -268,6 +268,19 @@ TEST_P(HeadlessRun, CommandAndMailboxEdgeCases) {
     EXPECT_EQ(LogLines(copy.Log()), (std::vector<std::string>{"ERROR: Почтовый ящик не найден"}));
 }
 
+TEST_P(HeadlessRun, AnAddressWithCyrillicLettersIsFound) {
+    Box box = AddBox("edge2", "QB_POP3_PLAIN_PORT", 0);
+    {
+        db::Transaction tr(db);
+        db::Statement q(tr, "update ZOLT$BOXES set EMAIL = :e where ID = :id");
+        q.SetText("e", W("почта@пример.рф")).SetInt("id", box.id).Execute();
+        tr.Commit();
+    }
+    Deliver(box.user, "1.m", Message("a@example.test", "x", false));
+    EXPECT_EQ(copy.Run({"command=get", "box=почта@пример.рф"}), 0) << copy.Log();
+    EXPECT_EQ(Messages(box).size(), 1u);
+}
+
 TEST_P(HeadlessRun, RefusedLoginLogsStatusesOnlyAndExitsWithTwo) {
     Box box = AddBox("auto4", "QB_POP3_PLAIN_PORT", 0, "wrong-password");
     EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 2);
@@ -279,9 +292,9 @@ TEST_P(HeadlessRun, RefusedLoginLogsStatusesOnlyAndExitsWithTwo) {
 }
 
 // An encoded subject that decodes to CR LF and a forged entry stays inside its FETCH line.
-TEST_F(HeadlessRun, AForgedSubjectCannotWriteALineOfItsOwn) {
+TEST_P(HeadlessRun, AForgedSubjectCannotWriteALineOfItsOwn) {
     Box box = AddBox("edge1", "QB_POP3_PLAIN_PORT", 0);
-    Deliver("edge1", "1.m",
+    Deliver(box.user, "1.m",
             Message("a@example.test", "=?utf-8?B?0KHRh9GR0YINCjAxLjAxLjIwMjQgMDA6MDA6MDAgLSBFUlJPUjogZm9yZ2Vk?=", false));
     EXPECT_EQ(copy.Run({"command=get", "box=" + box.email}), 0);
     auto lines = LogLines(copy.Log());

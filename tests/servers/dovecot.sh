@@ -21,7 +21,7 @@ users+=" auto1-fb auto2-fb auto3-fb auto4-fb auto5-fb auto6-fb auto7-fb auto8-fb
 # The mail frame's receives.
 users+=" mail1 mail2"
 # The users of the tests of the program's edges (signals, paths, the log).
-users="$users edge1 edge2 edge3 edge4"
+users="$users edge1 edge2 edge3 edge4 edge1-fb edge2-fb"
 hashed=hashed
 # The receive-all walk and the mail dispatcher.
 users="$users all1 all2 all3 all4 disp1 disp2 disp3 disp4"
