@@ -49,6 +49,19 @@ void UpgradeStore(db::Connection& connection, const NoticeCallback& notice) {
     });
     ignoringErrors([&] { db::ExecuteImmediate(tr, store::MessagesViewSql()); });
     ignoringErrors([&] { db::ExecuteImmediate(tr, store::MessageListIndexSql()); });
+    ignoringErrors([&] {
+        // Older versions took the caption as a 255-character parameter, so a longer one
+        // failed with a truncation error instead of being refused through MSG.
+        db::Statement q(tr,
+                        "select f.rdb$field_type from rdb$procedure_parameters p join rdb$fields f on "
+                        "f.rdb$field_name = p.rdb$field_source where p.rdb$procedure_name = 'ZOLT$PR_CREATEBOX' "
+                        "and p.rdb$parameter_name = 'CAPTION' and p.rdb$parameter_type = 0");
+        q.Execute();
+        constexpr int kBlobType = 261;
+        if (!q.Eof() && q.Field(0u).AsInt() == kBlobType) return;
+        q.Close();
+        db::ExecuteImmediate(tr, store::CreateBoxProcedureSql());
+    });
     tr.Commit();
 }
 

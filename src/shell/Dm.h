@@ -33,7 +33,8 @@ public:
     TProgramSettings Settings;
 };
 
-// The three upgrade steps of a windowed start, in one transaction committed at the end.
+// The upgrade steps of a windowed start (the filter column, the signature column, the
+// message view, the mailbox procedure), in one transaction committed at the end.
 // Errors of a step are swallowed; an error of the final commit reaches the caller.
 void UpgradeStore(db::Connection& connection, const NoticeCallback& notice);
 

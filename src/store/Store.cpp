@@ -4,6 +4,7 @@
 #include "db/Transaction.h"
 #include "store/SchemaScript.h"
 #include "text/Cp1251.h"
+#include "text/Error.h"
 
 namespace qb::store {
 
@@ -16,6 +17,18 @@ void CreateStore(const db::ConnectionParams& params) {
         db::ExecuteImmediate(tr, Utf8ToCp1251(statement));
         tr.Commit();
     }
+}
+
+std::string CreateBoxProcedureSql() {
+    static const std::string kCreate = "CREATE PROCEDURE ZOLT$PR_CREATEBOX";
+    for (const auto& statement : SplitSchemaScript(SchemaScriptText())) {
+        const std::size_t at = statement.find(kCreate);
+        if (at == std::string::npos) continue;
+        std::string sql = statement.substr(at);
+        sql.replace(0, 6, "CREATE OR ALTER");
+        return Utf8ToCp1251(sql);
+    }
+    throw Error("the schema has no ZOLT$PR_CREATEBOX");
 }
 
 std::string MessagesViewSql() {

@@ -19,4 +19,8 @@ std::string MessagesViewSql();
 // before it lacks it; changes nothing on a store that has it.
 std::string MessageListIndexSql();
 
+// "CREATE OR ALTER PROCEDURE ZOLT$PR_CREATEBOX ...": the procedure as a new store has it
+// (Windows-1251), for bringing an older store's version up to date.
+std::string CreateBoxProcedureSql();
+
 }  // namespace qb::store

@@ -19,8 +19,10 @@
      copied into a folder of another mailbox: the duplicate check of a receive looks
      for MSGUIDL in the receiving mailbox, which must still find the message there.
    - ZOLT$FILTERS.STATUS defaults to 1, so an imported rule is active.
-   - ZOLT$PR_CREATEBOX refuses an empty caption and a caption that another mailbox of
-     the same user already has, with the reason in MSG and ID 0.
+   - ZOLT$PR_CREATEBOX refuses an empty caption, a caption longer than the column (255
+     characters) and a caption that another mailbox of the same user already has, with
+     the reason in MSG and ID 0. An older store gets this procedure from the upgrade at
+     the windowed start.
    - The folders ZOLT$PR_CREATEBOX creates: the root row with the mailbox caption, and
      "Входящие" (1), "Исходящие" (2), "Отправленные" (3), "Удаленные" (4).
    - ZOLT$PR_FILTERTREE2 returns the mailbox's folders first (root row first, then by
@@ -181,31 +183,41 @@ BEGIN
     IF (NEW.SORTING IS NULL) THEN NEW.SORTING = 0;
 END^
 
-CREATE PROCEDURE ZOLT$PR_CREATEBOX (CAPTION DM_NAME, USER_ID INTEGER)
-RETURNS (ID INTEGER, MSG VARCHAR(255))
+/* The caption arrives as a text blob, so that a caption of any length reaches the
+   length test below instead of failing as a parameter. */
+CREATE PROCEDURE ZOLT$PR_CREATEBOX (CAPTION DM_TEXT, USER_ID INTEGER)
+RETURNS (ID INTEGER, MSG VARCHAR(1000))
 AS
 DECLARE VARIABLE ROOT_ID INTEGER;
+DECLARE VARIABLE NAME DM_NAME;
 BEGIN
     ID = 0;
     MSG = NULL;
-    IF (TRIM(COALESCE(:CAPTION, '')) = '') THEN
+    IF (CHAR_LENGTH(COALESCE(:CAPTION, '')) > 255) THEN
+    BEGIN
+        MSG = 'Название почтового ящика длиннее 255 символов';
+        SUSPEND;
+        EXIT;
+    END
+    NAME = :CAPTION;
+    IF (TRIM(COALESCE(:NAME, '')) = '') THEN
     BEGIN
         MSG = 'Не указано название почтового ящика';
         SUSPEND;
         EXIT;
     END
     IF (EXISTS(SELECT 1 FROM ZOLT$BOXES B
-               WHERE B.USER_ID = COALESCE(:USER_ID, 0) AND UPPER(TRIM(B.CAPTION)) = UPPER(TRIM(:CAPTION)))) THEN
+               WHERE B.USER_ID = COALESCE(:USER_ID, 0) AND UPPER(TRIM(B.CAPTION)) = UPPER(TRIM(:NAME)))) THEN
     BEGIN
-        MSG = 'Почтовый ящик с названием "' || TRIM(:CAPTION) || '" уже существует';
+        MSG = 'Почтовый ящик с названием "' || TRIM(:NAME) || '" уже существует';
         SUSPEND;
         EXIT;
     END
     ID = GEN_ID(gen_zolt$boxes_id, 1);
-    INSERT INTO ZOLT$BOXES (ID, CAPTION, USER_ID, STATUS) VALUES (:ID, :CAPTION, COALESCE(:USER_ID, 0), 0);
+    INSERT INTO ZOLT$BOXES (ID, CAPTION, USER_ID, STATUS) VALUES (:ID, :NAME, COALESCE(:USER_ID, 0), 0);
     ROOT_ID = GEN_ID(gen_zolt$folders_id, 1);
     INSERT INTO ZOLT$FOLDERS (ID, PARENT_ID, CAPTION, SORTING, FOLDER_TYPE, BOX_ID, USER_ID)
-        VALUES (:ROOT_ID, 0, :CAPTION, 0, -1, :ID, COALESCE(:USER_ID, 0));
+        VALUES (:ROOT_ID, 0, :NAME, 0, -1, :ID, COALESCE(:USER_ID, 0));
     INSERT INTO ZOLT$FOLDERS (ID, PARENT_ID, CAPTION, SORTING, FOLDER_TYPE, BOX_ID, USER_ID)
         VALUES (GEN_ID(gen_zolt$folders_id, 1), :ROOT_ID, 'Входящие', 0, 1, :ID, COALESCE(:USER_ID, 0));
     INSERT INTO ZOLT$FOLDERS (ID, PARENT_ID, CAPTION, SORTING, FOLDER_TYPE, BOX_ID, USER_ID)

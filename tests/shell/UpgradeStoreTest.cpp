@@ -65,6 +65,28 @@ TEST_F(UpgradeStoreTest, BringsAnOldStoreUpToDateOnceAndNoticesOnce) {
     EXPECT_EQ(notices.size(), 1u);
 }
 
+// An older store's mailbox procedure took the caption as a 255-character parameter.
+TEST_F(UpgradeStoreTest, TheMailboxProcedureOfAnOldStoreRefusesALongCaption) {
+    {
+        Transaction tr(db);
+        ExecuteImmediate(tr,
+                         "ALTER PROCEDURE ZOLT$PR_CREATEBOX (CAPTION DM_NAME, USER_ID INTEGER) "
+                         "RETURNS (ID INTEGER, MSG VARCHAR(255)) AS BEGIN ID = 1; SUSPEND; END");
+        tr.Commit();
+    }
+    auto create = [this](const std::string& caption) {
+        Transaction tr(db);
+        Statement q(tr, "select id, msg from ZOLT$PR_CREATEBOX(:caption, 0)");
+        q.SetText("caption", caption).Execute();
+        return std::make_pair(q.Field("ID").AsInt(), q.Field("MSG").AsText());
+    };
+    EXPECT_ANY_THROW(create(std::string(300, 'x')));
+    UpgradeStore(db, record);
+    EXPECT_EQ(create(std::string(300, 'x')), std::make_pair(0, W("Название почтового ящика длиннее 255 символов")));
+    EXPECT_GT(create(W("Рабочий")).first, 0);
+    EXPECT_TRUE(notices.empty());
+}
+
 TEST_F(UpgradeStoreTest, CurrentStoreGetsNoNotice) {
     UpgradeStore(db, record);
     EXPECT_TRUE(notices.empty());

@@ -56,14 +56,21 @@ TEST_F(StoreDutiesTest, NewMailboxHasRootAndFourSystemFolders) {
 TEST_F(StoreDutiesTest, CreateBoxRefusesEmptyAndDuplicateCaptions) {
     Transaction tr(db);
     ASSERT_GT(createBox(tr, "Box"), 0);
-    for (const char* caption : {"", "   ", "Box", " box "}) {
+    const std::string longest(255, 'x'), tooLong(256, 'x'), farTooLong(100000, 'x');
+    ASSERT_GT(createBox(tr, longest), 0);
+    // An existing caption of the longest kind makes the longest reason.
+    for (const std::string& caption : {std::string(), std::string("   "), std::string("Box"), std::string(" box "),
+                                       tooLong, farTooLong, longest}) {
         Statement q(tr, "select id, msg from ZOLT$PR_CREATEBOX(:caption, :user_id)");
         q.SetText("caption", caption).SetInt("user_id", 0);
         q.Execute();
-        EXPECT_EQ(q.Field("ID").AsInt(), 0) << caption;
-        EXPECT_FALSE(q.Field("MSG").AsText().empty()) << caption;
+        EXPECT_EQ(q.Field("ID").AsInt(), 0) << caption.size();
+        EXPECT_FALSE(q.Field("MSG").AsText().empty()) << caption.size();
+        if (caption.size() > 255) {
+            EXPECT_EQ(q.Field("MSG").AsText(), W("Название почтового ящика длиннее 255 символов"));
+        }
     }
-    EXPECT_EQ(count(tr, "select count(*) from ZOLT$BOXES"), 1);
+    EXPECT_EQ(count(tr, "select count(*) from ZOLT$BOXES"), 2);
 }
 TEST_F(StoreDutiesTest, FolderInsertedWithFourColumnsInheritsFromParent) {
     Transaction tr(db);
