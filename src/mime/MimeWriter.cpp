@@ -1,6 +1,7 @@
 #include "mime/MimeWriter.h"
 
 #include <ctime>
+#include <optional>
 #include <random>
 
 #include "mime/HeaderWords.h"
@@ -159,6 +160,35 @@ TComposedPart MakeTextPart(std::string_view body1251) {
     return part;
 }
 
+namespace {
+
+// SMTP's limit for a line without its CR LF (RFC 5321, 4.5.3.1.6).
+constexpr std::size_t kMaxLineBytes = 998;
+
+// A message/rfc822 part may only be 7bit, 8bit or binary (RFC 2046, 5.2.1). The
+// message's text with CR LF line ends when it can go as 7bit: ASCII without NUL or a
+// bare CR, no line longer than SMTP allows; nothing otherwise.
+std::optional<std::string> As7bitMessage(std::string_view data) {
+    std::string out;
+    out.reserve(data.size() + data.size() / 32);
+    std::size_t lineLength = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') continue;
+        if (c == 0 || c >= 0x80 || c == '\r') return std::nullopt;
+        if (c == '\n') {
+            out += "\r\n";
+            lineLength = 0;
+            continue;
+        }
+        if (++lineLength > kMaxLineBytes) return std::nullopt;
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+}  // namespace
+
 TComposedPart MakeAttachmentPart(std::string_view fileName1251, std::string data) {
     TComposedPart part;
     part.mediaType = MediaTypeForFileName(fileName1251);
@@ -166,6 +196,14 @@ TComposedPart MakeAttachmentPart(std::string_view fileName1251, std::string data
     part.description = "Attached file: " + part.fileName;
     part.disposition = "attachment";
     part.transferEncoding = "base64";
+    if (EqualNoCaseAscii(part.mediaType, "message/rfc822")) {
+        if (auto text = As7bitMessage(data)) {
+            part.transferEncoding = "7bit";
+            data = std::move(*text);
+        } else {
+            part.mediaType = "application/octet-stream";
+        }
+    }
     part.content = std::move(data);
     return part;
 }

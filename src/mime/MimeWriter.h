@@ -18,7 +18,7 @@ struct TComposedPart {
     std::string description;
     std::string disposition;       // "inline", "attachment" or empty
     std::string fileName;          // the attachment's name (Windows-1251)
-    std::string transferEncoding;  // "quoted-printable", "base64" or empty
+    std::string transferEncoding;  // "quoted-printable", "base64", "7bit" or empty
     std::string content;           // bytes before the transfer encoding
     std::string boundary;          // multipart parts
     std::vector<TComposedPart> children;
@@ -30,7 +30,9 @@ TComposedPart MakeAlternateContainer();
 // The message text as a quoted-printable text/plain part in the charset the outgoing
 // rule picks: its lines, each ended by CR LF.
 TComposedPart MakeTextPart(std::string_view body1251);
-// A base64 attachment whose media type follows the file name's extension.
+// A base64 attachment whose media type follows the file name's extension. A message
+// (.eml) goes as message/rfc822 in 7bit when its text allows, else as
+// application/octet-stream in base64: message/rfc822 takes no base64.
 TComposedPart MakeAttachmentPart(std::string_view fileName1251, std::string data);
 
 class TOutgoingMessage {

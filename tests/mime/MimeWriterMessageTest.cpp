@@ -71,6 +71,28 @@ TEST(MimeWriterMessage, ComposedMessageReadsBack) {
                                                            "X-Mailer", "Content-Type", "Content-Description"}));
 }
 
+// message/rfc822 takes only 7bit, 8bit or binary: a saved message goes as 7bit when its
+// text allows, and otherwise as an opaque file in base64.
+TEST(MimeWriterMessage, AttachedMessagesGoWithAnEncodingTheirTypeAllows) {
+    const std::string longLine(999, 'x');
+    const struct {
+        std::string name, data, type, encoding, sent;
+    } cases[] = {
+        {"fwd.eml", "Subject: hi\r\n\r\nbody\r\n", "message/rfc822", "7bit", "Subject: hi\r\n\r\nbody\r\n"},
+        {"LF.EML", "Subject: hi\n\nbody", "message/rfc822", "7bit", "Subject: hi\r\n\r\nbody"},
+        {"8bit.eml", W("Subject: привет\r\n\r\n"), "application/octet-stream", "base64", ""},
+        {"nul.eml", std::string("a\0b", 3), "application/octet-stream", "base64", ""},
+        {"cr.eml", "a\rb", "application/octet-stream", "base64", ""},
+        {"long.eml", "Subject: x\r\n\r\n" + longLine, "application/octet-stream", "base64", ""},
+    };
+    for (const auto& c : cases) {
+        TComposedPart part = MakeAttachmentPart(c.name, c.data);
+        EXPECT_EQ(part.mediaType, c.type) << c.name;
+        EXPECT_EQ(part.transferEncoding, c.encoding) << c.name;
+        EXPECT_EQ(part.content, c.sent.empty() ? c.data : c.sent) << c.name;
+    }
+}
+
 TEST(MimeWriterMessage, StoredSourceKeepsItsPartsAndHeaders) {
     const std::string source =
         "Received: from relay by mx; Mon, 2 Mar 2026 10:00:00 +0300\r\n"
