@@ -54,6 +54,9 @@ struct TJobSettings {
     int CommitMessages = 1;           // receiving: group commit (ReceiveLimits.h)
     std::size_t CommitBytes = 0;
     int CommitMs = 0;
+    // The send job's folders, taken with the mailbox.
+    int64_t OutboxId = 0;
+    int64_t SentId = 0;
 };
 
 // What every job kind copies alike: the login, the time-out and the TLS checks.

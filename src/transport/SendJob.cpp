@@ -27,6 +27,10 @@ std::unique_ptr<TMailThread> MakeSendJob(TMailClient& client, int64_t messageId)
     s.AutoTLS = client.SMTPAutoTLS;
     s.FullSSL = client.SMTPFullSSL;
     s.MessageId = messageId;
+    s.BoxId = client.BoxId;
+    s.Database = client.Database;
+    s.OutboxId = client.OutboxId;
+    s.SentId = client.SentId;
     return std::make_unique<TMailThread>(client, JobSend, std::move(s),
                                          [](TMailThread& job) { TSendJob(job).SendMail(); });
 }
@@ -61,9 +65,9 @@ void TSendJob::SendMail() {
 
 void TSendJob::sendRows() {
     const TJobSettings& s = job_.Settings();
-    TMailClient& client = job_.Client();
-    work_ = std::make_unique<db::Transaction>(*client.Database);
-    rows_ = std::make_unique<db::Transaction>(*client.Database);
+    if (!s.Database) throw Error(W("Нет соединения с базой данных"));
+    work_ = std::make_unique<db::Transaction>(*s.Database);
+    rows_ = std::make_unique<db::Transaction>(*s.Database);
     TSmtpSettings smtp;
     smtp.Host = s.Host;
     smtp.Port = s.Port;
@@ -77,7 +81,7 @@ void TSendJob::sendRows() {
     std::string sql = s.MessageId != 0 ? "select * from ZOLT$MESSAGES where id = " + std::to_string(s.MessageId) +
                                              " and status=0"
                                        : "select * from ZOLT$MESSAGES where folder_id = " +
-                                             std::to_string(client.OutboxId) + " and status = 0";
+                                             std::to_string(s.OutboxId) + " and status = 0";
     db::Statement q(*rows_, sql);
     q.Execute();
     if (q.Eof()) {
@@ -184,7 +188,7 @@ void TSendJob::MarkSent(int64_t id) {
     if (id == 0) return;
     db::RestartTransaction(*work_, true);
     db::Statement q(*work_, "update ZOLT$MESSAGES set readflag = 1, folder_id = " +
-                                std::to_string(job_.Client().SentId) + " where id = " + std::to_string(id));
+                                std::to_string(job_.Settings().SentId) + " where id = " + std::to_string(id));
     q.Execute();
     work_->Commit();
 }

@@ -26,7 +26,8 @@ class TMailClient;
 class TSmtpClient;
 
 // Makes a send job from the client's current settings (not started): one outbox row,
-// or the whole outbox when messageId is 0.
+// or the whole outbox when messageId is 0. The job keeps the store, the mailbox and its
+// outbox and sent folder as they were when it was made.
 std::unique_ptr<TMailThread> MakeSendJob(TMailClient& client, int64_t messageId);
 
 class TSendJob {

@@ -244,6 +244,37 @@ TEST_F(SendJob, CancelBeforeTheStartAndBetweenRows) {
     EXPECT_EQ(Row(second).folderId, client.OutboxId);
 }
 
+// The client is shared by every command of the window: pointing it at another mailbox
+// or store while a send runs must not move the sent message elsewhere.
+TEST_F(SendJob, KeepsItsMailboxWhenTheClientIsRepointed) {
+    CreateBox({});
+    const int64_t outbox = client.OutboxId, sent = client.SentId;
+    std::string t = Token();
+    int64_t id = AddOutgoing(simpleRow("quill@example.test", "r-" + t + "@example.test", t));
+    db::Connection other;
+    client.OnStatus = [&](TMailClient& sender, const std::string& text) {
+        events.push_back("status:" + Cp1251ToUtf8(text));
+        if (text.rfind(W("Отправка письма для"), 0) != 0) return;
+        sender.BoxId = 999;
+        sender.OutboxId = 1;
+        sender.SentId = outbox;  // another mailbox's folder, here one that exists
+        sender.Database = &other;
+    };
+    Send();
+    EXPECT_EQ(StatusLines().back(), summary(1));
+    client.Database = &db;
+    EXPECT_EQ(Row(id).folderId, sent);
+    EXPECT_EQ(Delivered(t, 1).size(), 1u);
+}
+
+TEST_F(SendJob, WithoutAStoreEndsWithAStatusNotACrash) {
+    CreateBox({});
+    client.Database = nullptr;
+    Send();
+    const std::string error = "Нет соединения с базой данных";
+    EXPECT_EQ(events, (Lines{"start", "status:" + summary(0), "finish", "after", "status:" + error, "box:" + error}));
+}
+
 // A peer that takes AUTH PLAIN and answers MAIL FROM and DATA from scripts.
 ScriptedPeer::Session scriptedServer(std::vector<std::string> mailReplies, std::vector<std::string> dataReplies,
                                      std::vector<std::string> endReplies) {
