@@ -1,7 +1,10 @@
 #include "net/TcpClient.h"
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -84,9 +87,27 @@ void TcpClient::fail(std::string text) {
     throw NetError(text);
 }
 
+void TcpClient::Abandon(std::string text) {
+    Close();
+    fail(std::move(text));
+}
+
+void TcpClient::BeginWait() {
+    waitStart_ = std::chrono::steady_clock::now();
+    waitBytes_ = 0;
+}
+
+long long TcpClient::remainingMs() const {
+    using namespace std::chrono;
+    const long long earned = static_cast<long long>(waitBytes_ * 1000 / kMinBytesPerSecond);
+    const long long spent = duration_cast<milliseconds>(steady_clock::now() - waitStart_).count();
+    return timeoutMs_ + earned - spent;
+}
+
 void TcpClient::Connect(const std::string& host, const std::string& port) {
     Close();
     lastError_.clear();
+    BeginWait();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -104,7 +125,7 @@ void TcpClient::Connect(const std::string& host, const std::string& port) {
         int rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) {
             pollfd p{fd, POLLOUT, 0};
-            do rc = poll(&p, 1, timeoutMs_);
+            do rc = remainingMs() > 0 ? poll(&p, 1, static_cast<int>(remainingMs())) : 0;
             while (rc < 0 && errno == EINTR);
             int soError = rc == 0 ? ETIMEDOUT : 0;
             if (rc > 0) {
@@ -136,6 +157,7 @@ bool TcpClient::IsTls() const { return tls_ != nullptr; }
 
 void TcpClient::StartTls(const TlsOptions& options) {
     if (fd_ < 0) fail(kClosedByPeer);
+    BeginWait();
     // Bytes that arrived in clear before the handshake must never be read as replies
     // sent under TLS.
     buffer_.clear();
@@ -206,14 +228,17 @@ void TcpClient::Close() {
 void TcpClient::waitFor(bool forWrite) {
     pollfd p{fd_, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
     int rc;
-    do rc = poll(&p, 1, timeoutMs_);
-    while (rc < 0 && errno == EINTR);
+    do {
+        const long long left = remainingMs();
+        rc = left > 0 ? poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX))) : 0;
+    } while (rc < 0 && errno == EINTR);
     if (rc == 0) fail(kTimedOut);
     if (rc < 0) fail(ErrnoText(errno));
 }
 
 void TcpClient::Send(std::string_view data) {
     if (fd_ < 0) fail(kClosedByPeer);
+    BeginWait();
     while (!data.empty()) {
         if (tls_) {
             ERR_clear_error();
@@ -221,6 +246,7 @@ void TcpClient::Send(std::string_view data) {
             int rc = SSL_write_ex(tls_->ssl.get(), data.data(), data.size(), &written);
             if (rc == 1) {
                 data.remove_prefix(written);
+                waitBytes_ += written;
                 continue;
             }
             int err = SSL_get_error(tls_->ssl.get(), rc);
@@ -234,12 +260,15 @@ void TcpClient::Send(std::string_view data) {
         ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
         if (n >= 0) {
             data.remove_prefix(static_cast<size_t>(n));
+            waitBytes_ += static_cast<std::uint64_t>(n);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             waitFor(true);
         } else if (errno != EINTR) {
             fail(ErrnoText(errno));
         }
     }
+    // The reply to what was sent is waited for from here.
+    BeginWait();
 }
 
 void TcpClient::SendLine(std::string_view line) {
@@ -255,7 +284,10 @@ long TcpClient::rawRead(char* buffer, std::size_t size) {
             ERR_clear_error();
             size_t got = 0;
             int rc = SSL_read_ex(tls_->ssl.get(), buffer, size, &got);
-            if (rc == 1) return static_cast<long>(got);
+            if (rc == 1) {
+                waitBytes_ += got;
+                return static_cast<long>(got);
+            }
             int err = SSL_get_error(tls_->ssl.get(), rc);
             if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
                 waitFor(err == SSL_ERROR_WANT_WRITE);
@@ -267,7 +299,10 @@ long TcpClient::rawRead(char* buffer, std::size_t size) {
             fail(err == SSL_ERROR_SYSCALL && errno ? ErrnoText(errno) : kClosedByPeer);
         }
         ssize_t n = ::recv(fd_, buffer, size, 0);
-        if (n > 0) return n;
+        if (n > 0) {
+            waitBytes_ += static_cast<std::uint64_t>(n);
+            return n;
+        }
         if (n == 0) fail(kClosedByPeer);
         if (errno == EAGAIN || errno == EWOULDBLOCK) waitFor(false);
         else if (errno != EINTR) fail(ErrnoText(errno));

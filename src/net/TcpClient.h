@@ -2,11 +2,16 @@
 // A blocking line-oriented TCP client for the mail protocols, with TLS from the start
 // (implicit TLS) or after an upgrade command (STLS / STARTTLS), through OpenSSL.
 //
-// Every wait (connect, handshake, each reply line, each write) is bounded by the
-// time-out. Socket-level failures throw NetError and are remembered in LastError(),
+// The time-out bounds each whole wait, not each read: connecting, the TLS handshake,
+// sending a command, and the reply that follows it, however many lines and literals it
+// has. A reply that brings data earns time for it at kMinBytesPerSecond, so a large
+// message on a slow link still arrives, while a server that drips a byte a second is
+// left after the time-out. Socket-level failures throw NetError and are remembered in LastError(),
 // the "socket error text"; a protocol layer above clears it with ClearError() before
 // a command, so it stays empty when only the server refused the command.
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,8 +33,15 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
+    // The slowest transfer that still counts as progress: each byte received or sent
+    // beyond the time-out's own allowance earns 1/kMinBytesPerSecond seconds.
+    static constexpr std::uint64_t kMinBytesPerSecond = 8 * 1024;
+
     void SetTimeoutMs(int ms) { timeoutMs_ = ms > 0 ? ms : 1; }
     int TimeoutMs() const { return timeoutMs_; }
+    // Starts a new wait with the whole time-out. Connect, StartTls and each Send start
+    // one by themselves (a sent command starts the wait for its reply).
+    void BeginWait();
 
     // Connects to host:port (port as decimal text or a service name), closing any
     // earlier connection first.
@@ -55,12 +67,17 @@ public:
 
     const std::string& LastError() const { return lastError_; }
     void ClearError() { lastError_.clear(); }
+    // Gives up the connection for a reason of the protocol above (the server offers no
+    // TLS): closes it, makes `text` the socket error text and throws NetError with it.
+    [[noreturn]] void Abandon(std::string text);
 
 private:
     [[noreturn]] void fail(std::string text);
     // Reads more bytes into the buffer; throws on time-out, close or error.
     void fill();
     void waitFor(bool forWrite);
+    // What is left of the current wait, in milliseconds (0 or less: none).
+    long long remainingMs() const;
     long rawRead(char* buffer, std::size_t size);
 
     struct Tls;
@@ -70,6 +87,8 @@ private:
     std::string buffer_;
     std::size_t pos_ = 0;
     int timeoutMs_ = 60000;
+    std::chrono::steady_clock::time_point waitStart_;
+    std::uint64_t waitBytes_ = 0;
     std::string lastError_;
 };
 

@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <openssl/ssl.h>
 
 #include "net/NetError.h"
@@ -48,6 +51,73 @@ TEST(TcpClient, SilentPeerTimesOut) {
     tcp.Connect("127.0.0.1", peer.Port());
     EXPECT_EQ(ThrownText([&] { tcp.ReadLine(); }), "Connection timed out");
     tcp.Close();
+}
+
+// True once the client has closed its end.
+bool ClientGone(const PeerLink& c) {
+    char byte;
+    return ::recv(c.Fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// Sends `piece` every `everyMs` until the client goes or `forMs` have passed, then `end`.
+ScriptedPeer::Session Dripping(std::string first, std::string piece, int everyMs, int forMs, std::string end) {
+    return [=](PeerLink& c) {
+        c.Send(first);
+        for (int spent = 0; spent < forMs && !ClientGone(c); spent += everyMs) {
+            c.Send(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+        }
+        c.Send(end);
+    };
+}
+
+// The time-out bounds the whole wait for a line or a reply: a server that keeps
+// sending a byte now and then cannot hold the client beyond it.
+TEST(TcpClient, ADrippingPeerIsLeftAfterTheTimeOut) {
+    {
+        ScriptedPeer peer({Dripping("+OK ", "x", 50, 4000, "\r\n")});
+        TcpClient tcp;
+        tcp.SetTimeoutMs(500);
+        tcp.Connect("127.0.0.1", peer.Port());
+        EXPECT_EQ(ThrownText([&] { tcp.ReadLine(); }), "Connection timed out") << "one line";
+        tcp.Close();
+    }
+    {
+        ScriptedPeer peer({[](PeerLink& c) {
+            c.ReadLine();
+            Dripping("+OK\r\n", "line\r\n", 100, 4000, ".\r\n")(c);
+        }});
+        TcpClient tcp;
+        tcp.SetTimeoutMs(500);
+        tcp.Connect("127.0.0.1", peer.Port());
+        tcp.SendLine("RETR 1");
+        EXPECT_EQ(ThrownText([&] {
+                      while (tcp.ReadLine() != ".") {
+                      }
+                  }),
+                  "Connection timed out")
+            << "a reply of many lines";
+        tcp.Close();
+    }
+}
+
+// Data that flows earns time: a large reply on a slow link is not cut at the time-out.
+TEST(TcpClient, AReplyThatKeepsComingEarnsTime) {
+    const std::string chunk(16 * 1024, 'y');
+    ScriptedPeer peer({[&](PeerLink& c) {
+        c.ReadLine();
+        Dripping("+OK\r\n", chunk + "\r\n", 100, 1500, ".\r\n")(c);
+    }});
+    TcpClient tcp;
+    tcp.SetTimeoutMs(500);
+    tcp.Connect("127.0.0.1", peer.Port());
+    tcp.SendLine("RETR 1");
+    int lines = 0;
+    EXPECT_EQ(ThrownText([&] {
+                  for (std::string line = tcp.ReadLine(); line != "."; line = tcp.ReadLine()) ++lines;
+              }),
+              "(nothing thrown)");
+    EXPECT_GE(lines, 10);
 }
 
 TEST(TcpClient, RefusedConnectionIsASocketError) {
