@@ -7,6 +7,7 @@
 #include "net/NetError.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
+#include "transport/TlsRequired.h"
 
 namespace qb {
 
@@ -192,8 +193,12 @@ bool TImapClient::Login() {
         return false;
     };
     if (!has("IMAP4rev1")) return false;
-    if (settings_.autoTls && has("STARTTLS") && Command("STARTTLS").Ok()) {
+    if (settings_.autoTls && !settings_.fullSsl) {
         try {
+            if (!has("STARTTLS")) tcp_.Abandon(NoTlsText());
+            ImapReply r = Command("STARTTLS");
+            if (r.result.empty()) return false;  // the connection failed: its own text
+            if (!r.Ok()) tcp_.Abandon(NoTlsText());
             tcp_.StartTls(settings_.tls);
         } catch (const net::NetError&) {
             return false;

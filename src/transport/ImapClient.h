@@ -36,7 +36,9 @@ public:
     TImapClient& operator=(const TImapClient&) = delete;
 
     // Connect (TLS at once when asked), greeting "* OK" or "* PREAUTH", CAPABILITY with
-    // the IMAP4rev1 test, STARTTLS when asked for and offered, then LOGIN.
+    // the IMAP4rev1 test, STARTTLS when asked for, then LOGIN. With STARTTLS asked for, a
+    // server that does not offer or refuses it fails the login before LOGIN, with
+    // NoTlsText() as the socket error text.
     bool Login();
     // SELECT "folder"; the folder's UIDVALIDITY when the server names it.
     bool Select(const std::string& folder, std::string& uidValidity);

@@ -8,6 +8,7 @@
 #include "net/NetError.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
+#include "transport/TlsRequired.h"
 
 namespace qb {
 
@@ -71,27 +72,27 @@ bool TPop3Client::capa() {
     return true;
 }
 
-bool TPop3Client::stls() {
-    if (!command("STLS")) return false;
+// STLS and the TLS handshake; a refusal gives up the connection.
+void TPop3Client::stls() {
+    if (!command("STLS")) tcp_.Abandon(NoTlsText());
     tcp_.StartTls(settings_.tls);
-    return true;
 }
+
+bool TPop3Client::tlsAskedFor() const { return settings_.autoTls && !settings_.fullSsl; }
 
 bool TPop3Client::Login() {
     tcp_.ClearError();
     usedApop_ = false;
     try {
         if (!connectAndGreet()) return false;
-        bool upgraded = false;
-        if (capa() && settings_.autoTls) {
+        const bool listed = capa();
+        if (tlsAskedFor()) {
             bool offered = false;
             for (const auto& c : capabilities_)
                 if (UpperCase1251(c.substr(0, 4)) == "STLS") offered = true;
-            if (offered) {
-                if (!stls()) return false;
-                upgraded = true;
-                capa();
-            }
+            if (!listed || !offered) tcp_.Abandon(NoTlsText());
+            stls();
+            capa();
         }
         if (!timestamp_.empty()) {
             bool accepted = false;
@@ -107,7 +108,7 @@ bool TPop3Client::Login() {
             if (!connectAndGreet()) return false;
             // The new connection is protected as the first one was before USER/PASS
             // send the password.
-            if (upgraded && !stls()) return false;
+            if (tlsAskedFor()) stls();
         }
         if (!command("USER " + settings_.user)) return false;
         return command("PASS " + settings_.password);

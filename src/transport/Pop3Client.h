@@ -23,7 +23,7 @@ struct Pop3Settings {
     std::string user;
     std::string password;
     int timeoutMs = 60000;
-    bool autoTls = false;  // STLS when the server offers it
+    bool autoTls = false;  // STLS before any credential; a server without it is left
     bool fullSsl = false;  // TLS from the first byte
     net::TlsOptions tls;
     std::size_t maxMessageBytes = kDefaultMaxMessageBytes;  // a larger message is refused
@@ -36,8 +36,10 @@ public:
     TPop3Client(const TPop3Client&) = delete;
     TPop3Client& operator=(const TPop3Client&) = delete;
 
-    // Connect, greeting, CAPA, STLS when asked for and offered, then APOP when the
-    // greeting carries a time stamp, falling back to USER/PASS on a new connection.
+    // Connect, greeting, CAPA, STLS when asked for, then APOP when the greeting carries a
+    // time stamp, falling back to USER/PASS on a new connection. With STLS asked for, a
+    // server that does not offer or refuses it fails the login before any credential,
+    // with NoTlsText() as the socket error text.
     bool Login();
     // UIDL: the reply lines ("number uid") in the server's order.
     bool Uidl(std::vector<std::string>& lines);
@@ -86,7 +88,9 @@ private:
     RetrReply readRetrReply(std::string& message);
     // Reads one TOP reply: its status line, then its lines when it is positive.
     RetrReply readTopReply(std::vector<std::string>& reply);
-    bool stls();
+    void stls();
+    // STLS on a plain connection: without it no credential goes out.
+    bool tlsAskedFor() const;
     static bool positive(const std::string& line) { return line.rfind("+OK", 0) == 0; }
 
     Pop3Settings settings_;

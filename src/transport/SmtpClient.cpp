@@ -13,6 +13,7 @@
 #include "net/NetError.h"
 #include "text/Case1251.h"
 #include "transport/SmtpDotStuffing.h"
+#include "transport/TlsRequired.h"
 
 namespace qb {
 namespace {
@@ -108,8 +109,8 @@ bool TSmtpClient::Login() {
             command("HELO " + settings_.HeloName);
             return false;
         }
-        if (!settings_.FullSSL && settings_.AutoTLS && hasExtension("STARTTLS")) {
-            if (command("STARTTLS").code != 220) return false;
+        if (!settings_.FullSSL && settings_.AutoTLS) {
+            if (!hasExtension("STARTTLS") || command("STARTTLS").code != 220) tcp_.Abandon(NoTlsText());
             tcp_.StartTls(settings_.Tls);
             ehlo();
         }

@@ -21,7 +21,7 @@ struct TSmtpSettings {
     std::string Port;  // decimal text
     std::string User;
     std::string Password;
-    bool AutoTLS = false;  // upgrade with STARTTLS when the server offers it
+    bool AutoTLS = false;  // STARTTLS before AUTH; a server without it is left
     bool FullSSL = false;  // TLS from the first byte
     net::TlsOptions Tls;
     // Each reply line is awaited this long; the mailbox's own time-out is for receiving.
@@ -39,7 +39,9 @@ public:
 
     // Connects and runs greeting, EHLO (HELO when EHLO is refused), STARTTLS and AUTH
     // (CRAM-MD5, then PLAIN, then LOGIN, among those the server names). True only when
-    // the server took the login and one mechanism authenticated us.
+    // the server took the login and one mechanism authenticated us. With STARTTLS asked
+    // for, a server that does not offer or refuses it is left before AUTH, with
+    // NoTlsText() as the error text.
     bool Login();
     // Why Login failed: the socket error text when there was one, else the server's last
     // reply line. Never holds the credentials.

@@ -36,13 +36,12 @@ FakePop3 ThreeMessages() {
     return s;
 }
 
-TEST_F(Pop3Scripted, RefusedApopReconnectsWithUserAndPassWithoutOfferedStls) {
+TEST_F(Pop3Scripted, RefusedApopReconnectsWithUserAndPass) {
     FakePop3 s = ThreeMessages();
     s.greeting = "+OK ready <1896.697170952@dbc.mtview.ca.us>";
     s.refuseApop = true;
     ScriptedPeer peer({s, s});
-    // STLS is asked for but not offered: the login goes on without it.
-    CreateBox(PopBox{"127.0.0.1", peer.Port(), "joe", "secret", true});
+    CreateBox(PopBox{"127.0.0.1", peer.Port(), "joe", "secret"});
     Receive();
     EXPECT_EQ(peer.Accepted(), 2);
     std::vector<std::string> expected{"CAPA", "APOP joe " + ApopDigest("<1896.697170952@dbc.mtview.ca.us>", "secret"),

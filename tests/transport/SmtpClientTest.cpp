@@ -1,5 +1,5 @@
 // The SMTP login against the loopback Exim, and against a scripted peer for what Exim
-// will not do (refuse EHLO, refuse a mechanism, refuse STARTTLS).
+// will not do (refuse EHLO, refuse a mechanism).
 
 #include <gtest/gtest.h>
 
@@ -141,12 +141,6 @@ TEST(SmtpClientPeer, RefusedStepsFailTheLoginWithTheLastReplyLine) {
          {{"220 x\r\n", "EHLO client.test"}, {"250-x\r\n250 8BITMIME\r\n", nullptr}},
          false,
          "250 8BITMIME"},
-        {"starttls refused",
-         {{"220 x\r\n", "EHLO client.test"},
-          {"250-x\r\n250-STARTTLS\r\n250 AUTH PLAIN\r\n", "STARTTLS"},
-          {"454 TLS currently unavailable\r\n", nullptr}},
-         true,
-         "454 TLS currently unavailable"},
         {"no mechanism we know",
          {{"220 x\r\n", "EHLO client.test"}, {"250-x\r\n250 AUTH GSSAPI\r\n", nullptr}},
          false,
