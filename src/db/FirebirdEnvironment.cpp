@@ -70,6 +70,8 @@ std::string FirebirdRoot() {
     return (fs::read_symlink("/proc/self/exe").parent_path() / "firebird").string();
 }
 
+std::string FirebirdLockFolder() { return (fs::path(FirebirdRoot()) / "lock").string(); }
+
 void PrepareFirebirdEnvironment() {
     const std::string root = FirebirdRoot();
     std::lock_guard lock(state().mutex);

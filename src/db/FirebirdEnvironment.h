@@ -18,4 +18,8 @@ std::string FirebirdRoot();
 // FIREBIRD_LOCK. Runs once per process; later calls do nothing.
 void PrepareFirebirdEnvironment();
 
+// The lock folder every process of the installation shares (FIREBIRD_LOCK): "lock" in
+// the root. Other cross-process locks of the program live there too.
+std::string FirebirdLockFolder();
+
 }  // namespace qb::db

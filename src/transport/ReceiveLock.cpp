@@ -2,21 +2,25 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <set>
 
 #include "db/DbError.h"
+#include "db/FirebirdEnvironment.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
-#include "shell/Func.h"
 
 namespace qb {
 
 namespace {
+
+constexpr const char* kFolderName = "quillbay-receive";
 
 std::mutex& Mutex() {
     static std::mutex m;
@@ -28,7 +32,23 @@ std::set<std::string>& Busy() {
     return s;
 }
 
+// The lock folder, made on first use; -1 when it is not a folder of this user's own
+// that nobody else may write to (a link, another user's folder, wider permissions).
+int OpenOwnFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+std::string TReceiveLock::Folder() { return db::FirebirdLockFolder() + "/" + kFolderName; }
 
 TReceiveLock::TReceiveLock(const std::string& storePath, int64_t boxId, db::Connection* store) {
     char hash[32];
@@ -43,16 +63,16 @@ TReceiveLock::TReceiveLock(const std::string& storePath, int64_t boxId, db::Conn
     if (owned_ && store) owned_ = LockInStore(*store, boxId);
 }
 
+// False only when another process holds the file.
 bool TReceiveLock::LockOnThisMachine() {
-    std::string folder;
-    try {
-        GetTempDir(folder);
-    } catch (const std::exception&) {
-        return true;
-    }
-    const std::string path = folder + "quillbay-receive-" + key_ + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    return fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    const int folder = OpenOwnFolder(Folder());
+    if (folder < 0) return true;
+    const std::string name = key_ + ".lock";
+    fd_ = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(folder);
+    if (fd_ < 0) return true;
+    path_ = Folder() + "/" + name;
+    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 // Only a conflict means another holder; any other failure (a store without the inbox
