@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "text/Cp1251.h"
+
 namespace qb {
 
 std::string ExecutableFolder() {
@@ -16,5 +18,7 @@ std::string ExecutableFolder() {
 }
 
 std::string AutoLogPath() { return ExecutableFolder() + "auto.log"; }
+
+std::string DiskPath(std::string_view path1251) { return Cp1251ToUtf8(path1251); }
 
 }  // namespace qb

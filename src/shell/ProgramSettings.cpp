@@ -6,6 +6,7 @@
 #include "shell/Func.h"
 #include "shell/IniFile.h"
 #include "shell/StoreSettings.h"
+#include "text/Cp1251.h"
 
 namespace qb {
 
@@ -48,11 +49,14 @@ void TProgramSettings::Save() const {
     ini.WriteString("Program", "ConverterParams", ConverterParams);
 }
 
-void TProgramSettings::RunConverter() const {
+std::string TProgramSettings::RunConverter() const {
+    if (!AutoConvert) return {};
+    const std::string file = DiskPath(ConverterPath);
     std::error_code ec;
-    if (!AutoConvert || !std::filesystem::is_regular_file(ConverterPath, ec)) return;
-    std::string ignored;
-    ShellOpen(ConverterPath, ConverterParams, ignored);
+    if (!std::filesystem::is_regular_file(file, ec)) return W("Конвертер не найден: ") + ConverterPath;
+    std::string error;
+    if (!ShellOpen(file, DiskPath(ConverterParams), error)) return W("Конвертер не запущен: ") + error;
+    return {};
 }
 
 }  // namespace qb

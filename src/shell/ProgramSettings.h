@@ -13,8 +13,9 @@ public:
     void Load();
     void Save() const;
     // Starts the converter when AutoConvert is on and ConverterPath names an existing
-    // file; does not wait for it and reports nothing.
-    void RunConverter() const;
+    // file, without waiting for it. Returns why it did not start (the file is missing,
+    // or could not be started), empty when it started or AutoConvert is off.
+    std::string RunConverter() const;
 
     const std::string& Path() const { return path_; }
 

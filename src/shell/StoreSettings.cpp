@@ -22,8 +22,9 @@ StoreSettings StoreSettings::Load(const std::string& optionsPath) {
 
 db::ConnectionParams StoreSettings::ConnectionParams() const {
     db::ConnectionParams p;
-    const bool asWritten = db::IsServerDatabase(Database) || (!Database.empty() && Database[0] == '/');
-    p.database = asWritten ? Database : ExecutableFolder() + Database;
+    const std::string path = DiskPath(Database);
+    const bool asWritten = db::IsServerDatabase(path) || (!path.empty() && path[0] == '/');
+    p.database = asWritten ? path : ExecutableFolder() + path;
     p.user = User;
     p.password = Password;
     p.charset = "WIN1251";

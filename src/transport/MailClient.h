@@ -62,8 +62,9 @@ public:
     // Requests the new-mail notice with the number of new messages; posted to the main
     // thread without waiting.
     std::function<void(int count)> NotifyNewMail;
-    // Starts the converter after new mail (does not wait for it); called on the job's thread.
-    std::function<void()> RunConverter;
+    // Starts the converter after new mail (does not wait for it); called on the job's
+    // thread. Returns why it did not start, which the job reports as a status line.
+    std::function<std::string()> RunConverter;
     // Shows a send job's final error to the user (a modal box with an OK button in the
     // windowed run); called on the main thread while the job waits.
     std::function<void(const std::string& text)> ShowErrorBox;

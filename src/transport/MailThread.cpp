@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/AppPaths.h"
 #include "text/Cp1251.h"
 #include "transport/MailClient.h"
 
@@ -13,7 +14,7 @@ TJobSettings CommonJobSettings(const TMailClient& client) {
     s.User = client.User;
     s.Password = client.Password;
     s.Tls.verifyPeer = !client.AllowUntrustedCert;
-    s.Tls.caFile = client.TlsCaFile;
+    s.Tls.caFile = DiskPath(client.TlsCaFile);
     return s;
 }
 
@@ -84,7 +85,8 @@ void TMailThread::NotifyNewMail(int count) {
 }
 
 void TMailThread::RunConverter() {
-    if (client_.RunConverter) client_.RunConverter();
+    if (!client_.RunConverter) return;
+    if (const std::string error = client_.RunConverter(); !error.empty()) SetStatus(error);
 }
 
 }  // namespace qb

@@ -107,7 +107,7 @@ void TmainForm::FormCreate(const QString& instanceName) {
     setCentralWidget(frame_);
     frame_->OnSettingsClick = [this] { pmiSettingsClick(); };
     frame_->Client.NotifyNewMail = [this](int count) { NotifyNewMail(count); };
-    frame_->Client.RunConverter = [this] { dm_.Settings.RunConverter(); };
+    frame_->Client.RunConverter = [this] { return dm_.Settings.RunConverter(); };
     TransportSettings::Load(dm_.Settings.Path()).ApplyTo(frame_->Client);
     frame_->Client.ShowErrorBox = [](const std::string& text) {
         ShowMessageBox(text, W("Ошибка"), kMbOk | kMbIconError);

@@ -9,6 +9,7 @@
 #include "shell/ProgramSettings.h"
 #include "shell/StoreSettings.h"
 #include "support/TestStore.h"
+#include "text/Cp1251.h"
 
 namespace qb {
 namespace {
@@ -90,6 +91,11 @@ TEST(StoreSettings, DefaultsAndPathRules) {
     EXPECT_EQ(s.ConnectionParams().database, "10.0.0.5/3051:/srv/ZOLT.FDB");
     s.Database = "/abs/ZOLT.FDB";
     EXPECT_EQ(s.ConnectionParams().database, "/abs/ZOLT.FDB");
+    // Read from options.ini in Windows-1251, handed to the engine as a UTF-8 path.
+    s.Database = W("/srv/Почта/ZOLT.FDB");
+    EXPECT_EQ(s.ConnectionParams().database, "/srv/Почта/ZOLT.FDB");
+    s.Database = W("db/Почта.FDB");
+    EXPECT_TRUE(s.ConnectionParams().database.ends_with("/db/Почта.FDB")) << s.ConnectionParams().database;
 }
 
 // A settings file that holds the store's password is readable by its owner alone once
@@ -121,20 +127,24 @@ TEST(StoreSettings, AFileHoldingTheStorePasswordIsKeptPrivate) {
     }
 }
 
-TEST(ProgramSettings, RunConverterStartsAnExistingProgramOnly) {
-    std::string dir = test::NewTempFolder("conv");
-    std::string script = dir + "/conv.sh";
+// The converter's path and parameters are kept in Windows-1251 like every setting and
+// handed to the system in UTF-8: a converter under ~/Документы starts.
+TEST(ProgramSettings, RunConverterStartsAnExistingProgramAndSaysWhyNot) {
+    std::string dir = test::NewTempFolder("conv") + "/Документы";
+    std::filesystem::create_directories(dir);
+    std::string script = dir + "/конвертер.sh";
     spit(script, "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/ran\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     TProgramSettings s(dir + "/options.ini");
+    s.ConverterPath = W(dir + "/missing");
+    EXPECT_EQ(s.RunConverter(), "");  // AutoConvert off: nothing to say
     s.AutoConvert = true;
-    s.ConverterPath = dir + "/missing";
-    s.RunConverter();  // nothing, no error
-    s.ConverterPath = script;
-    s.ConverterParams = "c";
-    s.RunConverter();
+    EXPECT_EQ(s.RunConverter(), W("Конвертер не найден: ") + s.ConverterPath);
+    s.ConverterPath = W(script);
+    s.ConverterParams = W("ч");
+    EXPECT_EQ(s.RunConverter(), "");
     for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/ran"); ++i) usleep(10000);
-    EXPECT_EQ(slurp(dir + "/ran"), "c\n");
+    EXPECT_EQ(slurp(dir + "/ran"), "ч\n");
 }
 
 }  // namespace

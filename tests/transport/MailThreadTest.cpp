@@ -44,7 +44,10 @@ TEST_F(ReceiveTest, JobEventsRunOnTheMainThreadAndMessagesOnTheJobThread) {
         mark("notify");
         notified = n;
     };
-    client.RunConverter = [&] { ++converted; };
+    client.RunConverter = [&] {
+        ++converted;
+        return std::string();
+    };
 
     ScriptedPeer peer({TwoMessages(), TwoMessages()});
     CreateBox(PopBox{"127.0.0.1", peer.Port(), "joe", "pw"});
