@@ -3,6 +3,13 @@
 // connects, asks the first to show its main window and ends. The request carries the
 // later copy's main-window caption, and the first copy answers it only when the caption
 // is its own (another version is left alone, though the later copy still ends).
+//
+// Which copy is the first is settled by an exclusive flock() on a lock file beside the
+// socket ("<socket>.lock", owner-only, not followed when it is a link), held until the
+// copy ends: of two copies started at the same moment exactly one gets it, and only
+// that one ever removes or creates the socket. A later copy asks the holder, waiting a
+// moment for it to listen. When no lock file can be had (another user's file), the
+// socket alone decides, as a first connection attempt does.
 
 #include <QObject>
 #include <QString>
@@ -32,11 +39,17 @@ public:
     std::function<void(const QString& caption)> OnShowRequest;
 
 private:
+    enum class Lock { Taken, HeldByOther, Unavailable };
+    Lock takeLock();
+    // Connects and sends the request; false when nobody took it (with retry, nobody
+    // within the handshake time).
+    bool ask(const QString& caption, bool retry);
     void listen();
     void acceptConnections();
 
     QString path_;
     std::unique_ptr<QLocalServer> server_;
+    int lockFd_ = -1;
 };
 
 }  // namespace qb::ui
