@@ -6,9 +6,12 @@
 #include "headless/HeadlessRun.h"
 #include "shell/AppPaths.h"
 #include "shell/Func.h"
+#include "shell/StopSignals.h"
 #include "ui/WindowedRun.h"
 
 int main(int argc, char** argv) {
+    // Before anything starts a thread of its own.
+    qb::CatchStopSignals();
     const bool autoMode = argc > 1;
     if (autoMode) {
         try {

@@ -1,7 +1,10 @@
 #include "headless/AutoMail.h"
 
+#include <csignal>
+
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "net/TcpClient.h"
 #include "shell/AppPaths.h"
 #include "shell/Func.h"
 #include "text/Cp1251.h"
@@ -29,6 +32,13 @@ void TAutoMail::SetDatabase(db::Connection& connection, const db::ConnectionPara
 
 void TAutoMail::log(const std::string& text) { AppendLogLine(logPath_, text); }
 
+void TAutoMail::Stop(int signal) {
+    int none = 0;
+    if (!stopSignal_.compare_exchange_strong(none, signal)) return;
+    client_.Cancel();
+    net::InterruptAllWaits();
+}
+
 int TAutoMail::Run(const CommandLine& commandLine) {
     TrimLogFile(logPath_, kLogLimit, false);
     try {
@@ -47,6 +57,11 @@ int TAutoMail::Run(const CommandLine& commandLine) {
     } catch (const std::exception& e) {
         log(std::string("ERROR: ") + e.what());
         errorLogged_ = true;
+    }
+    if (const int signal = stopSignal_.load(); signal != 0) {
+        const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : std::to_string(signal);
+        log(W("Работа прервана сигналом ") + name);
+        return kExitSignalBase + signal;
     }
     if (errorLogged_) return kExitError;
     return receiveFailed_ ? kExitReceiveFailed : kExitOk;
@@ -103,11 +118,14 @@ bool TAutoMail::RunBox(const std::string& email, std::string& errorText) {
         SetupEngine(id);
         SetupClient(id);
         if (id == 0) throw Error(W("Почтовый ящик не найден"));
+        if (stopSignal_ != 0) return true;
         log(W("Чтение параметров почтового ящика..."));
         std::string error;
         if (!client_.LoadBoxSettings(error))
             throw Error(W("Ошибка чтения параметров почтового ящика: ") + error);
         client_.PrepareReceive();
+        // A stop that came while the job was made is not undone by the job's start.
+        if (stopSignal_ != 0) client_.Cancel();
         try {
             client_.RunPrepared();
         } catch (...) {
@@ -128,7 +146,7 @@ void TAutoMail::RunAllBoxes() {
         // In creation order: without an order the engine may return rows as it finds them,
         // which on a shared store changes as other installations update them.
         db::Statement q(tr, "select id, email from ZOLT$BOXES where user_id = 0 order by id");
-        for (q.Execute(); !q.Eof(); q.Next()) {
+        for (q.Execute(); !q.Eof() && stopSignal_ == 0; q.Next()) {
             std::string error;
             if (!RunBox(q.Field("EMAIL").AsText(), error)) throw Error(error);
         }

@@ -6,8 +6,10 @@
 //
 // Exit codes (Run's result): 0 the run did what was asked; 1 an "ERROR: " line was
 // written; 2 every requested mailbox was reached but at least one receive job ended
-// with an error status (a refused login, a failed fetch).
+// with an error status (a refused login, a failed fetch); 128 + the signal's number
+// (130 for SIGINT, 143 for SIGTERM) when a stop signal ended the run early.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,7 +22,7 @@ namespace qb {
 
 class TAutoMail {
 public:
-    enum ExitCode { kExitOk = 0, kExitError = 1, kExitReceiveFailed = 2 };
+    enum ExitCode { kExitOk = 0, kExitError = 1, kExitReceiveFailed = 2, kExitSignalBase = 128 };
 
     TAutoMail();
     TAutoMail(const TAutoMail&) = delete;
@@ -33,6 +35,10 @@ public:
     void SetLogPath(const std::string& path) { logPath_ = path; }
 
     int Run(const CommandLine& commandLine);
+    // A stop signal: the receive in progress is cancelled as the cancel command does
+    // (what is stored stays), waits on servers end at once, no further mailbox is
+    // started, and Run returns 128 + signal. Callable from any thread.
+    void Stop(int signal);
 
     bool ConnectDatabase(std::string& errorText);
     bool RunBox(const std::string& email, std::string& errorText);
@@ -57,6 +63,7 @@ private:
     bool errorLogged_ = false;
     bool receiveFailed_ = false;
     bool jobFinished_ = false;  // the current job's end events have been delivered
+    std::atomic<int> stopSignal_{0};
 };
 
 }  // namespace qb

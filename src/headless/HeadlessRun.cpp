@@ -4,6 +4,7 @@
 
 #include "headless/AutoMail.h"
 #include "shell/Dm.h"
+#include "shell/StopSignals.h"
 #include "shell/StoreSettings.h"
 
 namespace qb {
@@ -14,6 +15,7 @@ int RunHeadless(int argc, char** argv) {
     auto autoMail = std::make_unique<TAutoMail>();
     const std::string options = dm->Settings.Path();
     autoMail->SetDatabase(dm->db, StoreSettings::Load(options).ConnectionParams(), options);
+    TStopSignalHandler onStop([&autoMail](int signal) { autoMail->Stop(signal); });
     return autoMail->Run(CommandLine(argc, argv));
 }
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ constexpr std::size_t kMaxLineBytes = 256u << 20;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 const char* kTimedOut = "Connection timed out";
+const char* kInterrupted = "Interrupted: the program is ending";
 const char* kClosedByPeer = "Connection closed by peer";
 
 // The English description of an errno value; independent of the process locale, so
@@ -59,6 +62,26 @@ void IgnoreSigpipeOnce() {
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
+// Readable for good once InterruptAllWaits has run; every wait polls it beside its socket.
+struct Interrupt {
+    int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::atomic<bool> raised{false};
+};
+Interrupt& interrupt() {
+    static Interrupt i;
+    return i;
+}
+
+// poll() on the socket and the interrupt; 0 on time-out, -1 on error (errno set).
+int pollSocket(int fd, short events, int timeoutMs, bool& interrupted) {
+    pollfd p[2] = {{fd, events, 0}, {interrupt().fd, POLLIN, 0}};
+    interrupted = interrupt().raised.load();
+    if (interrupted) return 1;
+    const int rc = ::poll(p, interrupt().fd >= 0 ? 2 : 1, timeoutMs);
+    interrupted = interrupt().raised.load() || (rc > 0 && (p[1].revents & POLLIN));
+    return rc;
+}
+
 bool IsIpAddress(const std::string& host) {
     unsigned char buf[sizeof(in6_addr)];
     return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
@@ -72,6 +95,15 @@ struct SslFree {
 };
 
 }  // namespace
+
+void InterruptAllWaits() {
+    Interrupt& i = interrupt();
+    i.raised = true;
+    if (i.fd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(i.fd, &one, sizeof one);
+    }
+}
 
 struct TcpClient::Tls {
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx;
@@ -124,9 +156,13 @@ void TcpClient::Connect(const std::string& host, const std::string& port) {
         }
         int rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            do rc = remainingMs() > 0 ? poll(&p, 1, static_cast<int>(remainingMs())) : 0;
+            bool interrupted = false;
+            do rc = remainingMs() > 0 ? pollSocket(fd, POLLOUT, static_cast<int>(remainingMs()), interrupted) : 0;
             while (rc < 0 && errno == EINTR);
+            if (interrupted) {
+                ::close(fd);
+                fail(kInterrupted);
+            }
             int soError = rc == 0 ? ETIMEDOUT : 0;
             if (rc > 0) {
                 socklen_t len = sizeof soError;
@@ -226,12 +262,14 @@ void TcpClient::Close() {
 }
 
 void TcpClient::waitFor(bool forWrite) {
-    pollfd p{fd_, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+    const short events = forWrite ? POLLOUT : POLLIN;
+    bool interrupted = false;
     int rc;
     do {
         const long long left = remainingMs();
-        rc = left > 0 ? poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX))) : 0;
-    } while (rc < 0 && errno == EINTR);
+        rc = left > 0 ? pollSocket(fd_, events, static_cast<int>(std::min<long long>(left, INT_MAX)), interrupted) : 0;
+    } while (rc < 0 && errno == EINTR && !interrupted);
+    if (interrupted) fail(kInterrupted);
     if (rc == 0) fail(kTimedOut);
     if (rc < 0) fail(ErrnoText(errno));
 }

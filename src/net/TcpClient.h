@@ -18,6 +18,11 @@
 
 namespace qb::net {
 
+// Ends every wait on a socket of this process, now and later, with NetError: the
+// program is ending (a stop signal, the main window closed) and nothing a job waits for
+// matters any more. Callable from any thread; there is no way back.
+void InterruptAllWaits();
+
 struct TlsOptions {
     // Check the certificate chain against the trust store and the host name. Off only
     // when a mailbox explicitly allows an untrusted certificate.

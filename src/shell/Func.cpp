@@ -1,6 +1,7 @@
 #include "shell/Func.h"
 
 #include <pcre2.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,14 +79,27 @@ std::string ShellErrorText(int code) {
 
 namespace {
 
-// Starts argv[0] (searched on PATH) and returns its pid, or -1.
+// Starts argv[0] (searched on PATH) and returns its pid, or -1. The program starts with
+// no signal blocked and the usual dispositions: this process blocks the stop signals
+// in every thread (they are taken by a thread of its own) and ignores SIGPIPE, and a
+// started program would otherwise inherit both and could not be stopped.
 pid_t spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return -1;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
+    const int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
 }
 
 std::vector<std::string> splitBlanks(const std::string& text) {

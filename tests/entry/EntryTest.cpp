@@ -1,8 +1,11 @@
 // The built executables as a scheduler and a new user run them: the headless entry,
 // auto.log beside the executable, and two processes sharing one store.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +69,30 @@ TEST_F(InstalledProgram, StoreToolRefusesToOverwrite) {
     createStore();
     EXPECT_NE(RunProcess({dir + "/quillbay-store", "create", dir + "/db/ZOLT.FDB"}, elsewhere), 0);
     EXPECT_NE(RunProcess({dir + "/quillbay-store"}, elsewhere), 0);
+}
+
+// Started without a display (over ssh, from a scheduler that forgot command=), the
+// windowed program says what is missing and how to receive without windows, and ends
+// with 1 before anything could abort it.
+TEST_F(InstalledProgram, WithoutADisplayTheWindowedRunExplainsAndEndsWithOne) {
+    const std::string errors = elsewhere + "/stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+        int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0 || chdir(elsewhere.c_str()) != 0) _exit(126);
+        const std::string exe = dir + "/quillbay";
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string text = slurp(errors);
+    EXPECT_NE(text.find("нет дисплея"), std::string::npos) << text;
+    EXPECT_NE(text.find("quillbay command=get box="), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 // The peer half of the two-process test: runs only when the other half starts it.

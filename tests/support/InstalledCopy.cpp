@@ -1,6 +1,7 @@
 #include "support/InstalledCopy.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,13 @@ void linkOrCopy(const std::string& from, const std::string& to) {
 std::string KindName(StoreKind kind) { return kind == StoreKind::Server ? "Server" : "Embedded"; }
 
 int RunProcess(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
+    pid_t pid = StartProcess(argv, cwd, env);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t StartProcess(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -37,9 +45,18 @@ int RunProcess(const std::vector<std::string>& argv, const std::string& cwd, con
         execv(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+int WaitForExit(pid_t pid, int timeoutMs) {
     int status = 0;
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return -2;
 }
 
 db::ConnectionParams NewServerStoreParams() {
@@ -101,6 +118,12 @@ int InstalledCopy::Run(const std::vector<std::string>& args, const std::vector<s
     std::vector<std::string> argv{dir + "/quillbay"};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, elsewhere, env);
+}
+
+pid_t InstalledCopy::Start(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{dir + "/quillbay"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return StartProcess(argv, elsewhere);
 }
 
 std::string InstalledCopy::Log() const {

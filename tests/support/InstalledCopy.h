@@ -5,6 +5,8 @@
 // Its store is either embedded (db/ZOLT.FDB) or a store on the loopback Firebird server
 // of the "servers" fixture, named in the copy's options.ini.
 
+#include <sys/types.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +23,12 @@ inline void PrintTo(StoreKind kind, std::ostream* os) { *os << KindName(kind); }
 // the process did not exit normally.
 int RunProcess(const std::vector<std::string>& argv, const std::string& cwd,
                const std::vector<std::string>& env = {});
+// Starts argv in folder cwd without waiting for it.
+pid_t StartProcess(const std::vector<std::string>& argv, const std::string& cwd,
+                   const std::vector<std::string>& env = {});
+// The exit code of a started process; -1 when it ended by a signal, -2 when it did not
+// end within timeoutMs (it is then killed).
+int WaitForExit(pid_t pid, int timeoutMs);
 
 // Connection parameters for a new store file (not created yet) on the fixture's server.
 db::ConnectionParams NewServerStoreParams();
@@ -37,6 +45,8 @@ public:
     db::ConnectionParams StoreParams() const;
     // Runs the program with the parameters from a folder other than its own.
     int Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+    // Starts the program like Run without waiting for it.
+    pid_t Start(const std::vector<std::string>& args) const;
     std::string Log() const;  // auto.log, empty when missing
     std::string Options() const { return dir + "/options.ini"; }
 
