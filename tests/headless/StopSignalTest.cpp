@@ -61,6 +61,7 @@ TEST(StopSignal, EndsAHeadlessRunThatWaitsOnASilentServer) {
         }
 
         const pid_t pid = copy.Start({"command=get", "box=joe@example.test"});
+        ASSERT_GT(pid, 0);
         bool waiting = false;
         for (int i = 0; i < 600 && !waiting; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

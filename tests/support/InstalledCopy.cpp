@@ -37,6 +37,8 @@ int RunProcess(const std::vector<std::string>& argv, const std::string& cwd, con
 pid_t StartProcess(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
     pid_t pid = fork();
     if (pid == 0) {
+        // A group of its own: no signal a test sends the program reaches the tests.
+        setpgid(0, 0);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;

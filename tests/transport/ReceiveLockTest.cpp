@@ -23,13 +23,8 @@ namespace {
 
 class ReceiveLockTest : public StoreTest {
 protected:
-    // The lock files made for the store, as the folder lists them.
-    std::vector<fs::path> LockFiles() {
-        std::vector<fs::path> out;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(TReceiveLock::Folder(), ec)) out.push_back(e.path());
-        return out;
-    }
+    // The lock file of the mailbox, made and released once.
+    std::string LockFile(int64_t boxId) { return TReceiveLock(params.database, boxId).Path(); }
 };
 
 // In the folder every process of the installation shares, whatever TMPDIR says, in a
@@ -44,26 +39,16 @@ TEST_F(ReceiveLockTest, LivesOwnerOnlyInTheStoresLockFolder) {
     struct stat st;
     ASSERT_EQ(::lstat(TReceiveLock::Folder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    bool found = false;
-    for (const auto& file : LockFiles()) {
-        if (file.filename().string().find("-41.lock") == std::string::npos) continue;
-        found = true;
-        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-    }
-    EXPECT_TRUE(found);
+    ASSERT_EQ(fs::path(lock.Path()).parent_path(), fs::path(TReceiveLock::Folder()));
+    ASSERT_EQ(::lstat(lock.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Another process holding the mailbox's lock file keeps this one's receive out, and
 // lets it in once that process is gone.
-TEST_F(ReceiveLockTest, AnotherProcesssHoldIsSeen) {
-    std::string path;
-    {
-        TReceiveLock probe(params.database, 42);
-        for (const auto& file : LockFiles())
-            if (file.filename().string().find("-42.lock") != std::string::npos) path = file.string();
-    }
+TEST_F(ReceiveLockTest, AHoldByAnotherProcessIsSeen) {
+    const std::string path = LockFile(42);
     ASSERT_FALSE(path.empty());
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -89,12 +74,7 @@ TEST_F(ReceiveLockTest, AnotherProcesssHoldIsSeen) {
 // A link planted where the lock file goes is not followed: nothing is created or
 // locked through it.
 TEST_F(ReceiveLockTest, APlantedLinkIsNotFollowed) {
-    std::string path;
-    {
-        TReceiveLock probe(params.database, 43);
-        for (const auto& file : LockFiles())
-            if (file.filename().string().find("-43.lock") != std::string::npos) path = file.string();
-    }
+    const std::string path = LockFile(43);
     ASSERT_FALSE(path.empty());
     const std::string target = NewTempFolder("target") + "/victim";
     fs::remove(path);
@@ -102,6 +82,7 @@ TEST_F(ReceiveLockTest, APlantedLinkIsNotFollowed) {
     {
         TReceiveLock lock(params.database, 43);
         EXPECT_TRUE(lock.Owned());  // kept apart within this process only
+        EXPECT_TRUE(lock.Path().empty());
         EXPECT_FALSE(fs::exists(target));
     }
     fs::remove(path);

@@ -2,6 +2,7 @@
 // the window closes, the jobs are stopped, and the process exits with 0.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -35,14 +36,18 @@ TEST(WindowedStopTest, AStopSignalEndsTheProgramAsExitDoes) {
         env.remove(QStringLiteral("QB_SCREENSHOT_DIR"));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A group of its own: no signal meant for the program can reach the tests.
+        program.setChildProcessModifier([] { ::setpgid(0, 0); });
         program.start(QString::fromStdString(folder.dir + "/quillbay"), {});
         ASSERT_TRUE(program.waitForStarted(-1));
+        const auto pid = static_cast<pid_t>(program.processId());
+        ASSERT_GT(pid, 0);
         // Listening on its socket: the window is built and the store is open.
         test::ProcessEventsUntil(
             [&] { return fs::exists(runtime + "/quillbay") || program.state() != QProcess::Running; });
         ASSERT_EQ(program.state(), QProcess::Running);
 
-        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ::kill(pid, signal);
         EXPECT_TRUE(program.waitForFinished(20000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
