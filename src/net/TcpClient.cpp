@@ -133,7 +133,8 @@ long long TcpClient::remainingMs() const {
     using namespace std::chrono;
     const long long earned = static_cast<long long>(waitBytes_ * 1000 / kMinBytesPerSecond);
     const long long spent = duration_cast<milliseconds>(steady_clock::now() - waitStart_).count();
-    return timeoutMs_ + earned - spent;
+    // Time earned by data is for more data: a silence never lasts past the time-out.
+    return std::min<long long>(timeoutMs_ + earned - spent, timeoutMs_);
 }
 
 void TcpClient::Connect(const std::string& host, const std::string& port) {
@@ -157,8 +158,10 @@ void TcpClient::Connect(const std::string& host, const std::string& port) {
         int rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) {
             bool interrupted = false;
-            do rc = remainingMs() > 0 ? pollSocket(fd, POLLOUT, static_cast<int>(remainingMs()), interrupted) : 0;
-            while (rc < 0 && errno == EINTR);
+            do {
+                const long long left = remainingMs();
+                rc = left > 0 ? pollSocket(fd, POLLOUT, static_cast<int>(left), interrupted) : 0;
+            } while (rc < 0 && errno == EINTR);
             if (interrupted) {
                 ::close(fd);
                 fail(kInterrupted);

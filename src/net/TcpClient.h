@@ -6,9 +6,11 @@
 // sending a command, and the reply that follows it, however many lines and literals it
 // has. A reply that brings data earns time for it at kMinBytesPerSecond, so a large
 // message on a slow link still arrives, while a server that drips a byte a second is
-// left after the time-out. Socket-level failures throw NetError and are remembered in LastError(),
-// the "socket error text"; a protocol layer above clears it with ClearError() before
-// a command, so it stays empty when only the server refused the command.
+// left after the time-out; earned time is for more data, and no single silence lasts
+// past the time-out. Socket-level failures throw NetError and are remembered in
+// LastError(), the "socket error text"; a protocol layer above clears it with
+// ClearError() before a command, so it stays empty when only the server refused the
+// command.
 
 #include <chrono>
 #include <cstdint>
