@@ -79,13 +79,18 @@ void fill(qb::db::Connection& db, std::int64_t inbox, int count) {
     tr.Commit();
 }
 
-// Sets `painted` once the view has painted rows.
+// Sets `painted` once the view has painted rows: the paint event is seen before the view
+// paints, and a call queued then runs after it has.
 class PaintWatch : public QObject {
 public:
     PaintWatch(QWidget* viewport, const QAbstractItemModel& model) : model_(model) { viewport->installEventFilter(this); }
+    bool paintSeen = false;
     bool painted = false;
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && model_.rowCount() > 0) painted = true;
+        if (e->type() == QEvent::Paint && model_.rowCount() > 0 && !paintSeen) {
+            paintSeen = true;
+            QMetaObject::invokeMethod(this, [this] { painted = true; }, Qt::QueuedConnection);
+        }
         return false;
     }
 
@@ -93,8 +98,9 @@ private:
     const QAbstractItemModel& model_;
 };
 
+// Handles events as they come, without sleeping between them.
 void waitUntil(const bool& flag) {
-    while (!flag) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    while (!flag) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 }  // namespace
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
 
     // Selecting the folder to its first painted rows, without the deliberate 200 ms
     // pause the frame makes before it reloads the list (the work itself), several times.
-    std::vector<double> open;
+    std::vector<double> open, openList, switchNode;
     double before = 0, after = 0;
     for (int i = 0; i < 7; ++i) {
         tree.setCurrentIndex(otherNode);
@@ -165,11 +171,44 @@ int main(int argc, char** argv) {
         start = Clock::now();
         tree.setCurrentIndex(inboxNode);
         frame.FolderTimer().stop();
+        switchNode.push_back(msSince(start));
+        const auto listStart = Clock::now();
         frame.OpenMessages();
+        openList.push_back(msSince(listStart));
         waitUntil(watch.painted);
         open.push_back(msSince(start));
         if (i == 0) after = residentMb();
     }
+    // The same work with the list laid out and painted at once, as soon as it is open,
+    // instead of when the event loop gets to it.
+    std::vector<double> direct;
+    for (int i = 0; i < 7; ++i) {
+        tree.setCurrentIndex(otherNode);
+        frame.FolderTimer().stop();
+        frame.OpenMessages();
+        QCoreApplication::processEvents();
+        start = Clock::now();
+        tree.setCurrentIndex(inboxNode);
+        frame.FolderTimer().stop();
+        frame.OpenMessages();
+        list.doItemsLayout();
+        list.viewport()->repaint();
+        direct.push_back(msSince(start));
+    }
+    std::printf("  the list opened, laid out and painted at once: %.2f ms (%.2f x the query)\n", median(direct),
+                median(direct) / median(query));
+    // Repainting the list alone, and the whole frame.
+    std::vector<double> listPaint, framePaint;
+    for (int i = 0; i < 7; ++i) {
+        start = Clock::now();
+        list.viewport()->repaint();
+        listPaint.push_back(msSince(start));
+        start = Clock::now();
+        frame.repaint();
+        framePaint.push_back(msSince(start));
+    }
+    std::printf("  repaint of the list alone %.2f ms, of the whole frame %.2f ms\n", median(listPaint),
+                median(framePaint));
     // The same with the pause, as a click goes.
     tree.setCurrentIndex(otherNode);
     frame.FolderTimer().stop();
@@ -189,8 +228,11 @@ int main(int argc, char** argv) {
 
     std::printf("folder tree with counts: %.1f ms\n", treeMs);
     std::printf("page query alone (%zu rows): median %.2f ms\n", qb::ui::TMessageListModel::kPageSize, median(query));
-    std::printf("select folder -> first rows painted: median %.2f ms (%.2f x the query)\n", median(open),
-                median(open) / median(query));
+    std::printf("select folder -> first rows painted: median %.2f ms (%.2f x the query); the list's open "
+                "(query and model) %.2f ms of it\n",
+                median(open), median(open) / median(query), median(openList));
+    std::printf("  switching the tree's node %.2f ms, painting %.2f ms\n", median(switchNode),
+                median(open) - median(openList) - median(switchNode));
     std::printf("the same through a click, with the 200 ms pause: %.1f ms\n", withPause);
     std::printf("memory: %.1f MB before, %.1f MB with the folder open (+%.1f MB)\n", before, after, after - before);
     std::printf("all %d rows read: %.0f ms, %.1f MB (+%.1f MB)\n", list.Model().rowCount(), allRows, scrolled,

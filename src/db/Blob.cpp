@@ -89,9 +89,15 @@ bool Blob::ReadSegment(std::string& out) {
     return rc != Firebird::IStatus::RESULT_NO_DATA;
 }
 
+// Segments are read into one buffer of a whole segment's size and appended from there,
+// so that a short blob does not keep a segment's worth of capacity for its whole life
+// (a page of list rows would hold megabytes).
 std::string Blob::ReadAll() {
     std::string out;
-    while (ReadSegment(out)) {
+    std::string segment;
+    while (ReadSegment(segment)) {
+        out.append(segment);
+        segment.clear();
     }
     return out;
 }

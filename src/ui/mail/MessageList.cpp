@@ -98,6 +98,9 @@ void TMessageListPane::openQuery(const mail::TMessageQuery& query) {
         return;
     }
     restoring_ = false;
+    // Laid out now rather than on the view's next timer tick, so that the first page is
+    // painted as soon as the event loop runs.
+    doItemsLayout();
 }
 
 void TMessageListPane::OpenMessages(std::int64_t folderId) {
