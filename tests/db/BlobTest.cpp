@@ -66,7 +66,10 @@ TEST_F(BlobTest, AbandonedBlobIsCancelledAndTheTransactionGoesOn) {
     Transaction check(db);
     Statement q(check, "select BIN from T");
     q.Execute();
-    EXPECT_EQ(q.Field("BIN").AsText(), "kept");
+    const std::string kept = q.Field("BIN").AsText();
+    EXPECT_EQ(kept, "kept");
+    // A short blob's text holds no segment-sized buffer: a list of many such rows would.
+    EXPECT_LT(kept.capacity(), 1024u);
     q.Next();
     EXPECT_TRUE(q.Eof());
     // A blob id goes only to a blob parameter; writing to a closed blob is refused.
