@@ -14,7 +14,9 @@ namespace {
 std::vector<int64_t> boxesOf(db::Connection& database, int64_t userId) {
     std::vector<int64_t> ids;
     db::Transaction tr(database);
-    db::Statement q(tr, "select id, email from ZOLT$BOXES where user_id = :id");
+    // In creation order, as the headless run walks them: without an order the engine
+    // returns rows as it finds them, which changes as the rows are updated.
+    db::Statement q(tr, "select id, email from ZOLT$BOXES where user_id = :id order by id");
     q.SetInt("id", userId);
     for (q.Execute(); !q.Eof(); q.Next()) ids.push_back(q.Field("ID").AsInt64());
     tr.Commit();

@@ -44,8 +44,8 @@ public:
 
 class TGetMailThread {
 public:
-    // The mailboxes are those of `userId` ("select id, email from ZOLT$BOXES where
-    // user_id = :id"), in the order the store returns them, read when the walk begins.
+    // The mailboxes are those of `userId`, in the order they were created, read when the
+    // walk begins.
     TGetMailThread(IReceiveAllHost& host, TMailClient& client, db::Connection& database, int64_t userId);
     // Waits for the worker's thread. The main thread must first see Finished(): the
     // worker may be waiting for a hand-over to it.
