@@ -15,6 +15,7 @@
 #include "transport/TransportSettings.h"
 #include "ui/mail/FrameMail.h"
 #include "ui/FrmProgramSettings.h"
+#include "ui/MailWindows.h"
 #include "ui/base/QtText.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayIcon.h"
@@ -106,6 +107,7 @@ void TmainForm::FormCreate(const QString& instanceName) {
     frame_ = new TframeMail(this);
     setCentralWidget(frame_);
     frame_->OnSettingsClick = [this] { pmiSettingsClick(); };
+    ConnectMailWindows(*frame_);
     frame_->Client.NotifyNewMail = [this](int count) { NotifyNewMail(count); };
     frame_->Client.RunConverter = [this] { return dm_.Settings.RunConverter(); };
     TransportSettings::Load(dm_.Settings.Path()).ApplyTo(frame_->Client);
