@@ -12,6 +12,7 @@
 #include "transport/ZOLTMessage.h"
 #include "ui/FrmProgramSettings.h"
 #include "ui/FrmStatus.h"
+#include "ui/MailWindowScreenshots.h"
 #include "ui/MainForm.h"
 #include "ui/RuleScreenshots.h"
 #include "ui/ScreenshotSamples.h"
@@ -82,6 +83,7 @@ void takeMailShots(TmainForm& mainForm, const QDir& dir, db::Connection& databas
     SaveGrab(mainForm, dir, "mail-attachments.png");
     focusMessage(frame, sample.cyrillicMessage);
     SaveGrab(mainForm, dir, "mail-cyrillic.png");
+    TakeMailWindowScreenshots(dir, mainForm, database, sample.box);
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ TfrmWizardNewMailBox::TfrmWizardNewMailBox(QWidget* parent) : QDialog(parent) {
     lblWizHint = new QLabel(header);
     lblWizHint->setObjectName(QStringLiteral("lblWizHint"));
     lblWizHint->setWordWrap(true);
+    // Room for two lines on every page: the longer hints wrap, and the header must not
+    // clip them or jump from page to page.
+    lblWizHint->setMinimumHeight(2 * lblWizHint->fontMetrics().lineSpacing());
+    lblWizHint->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->addWidget(lblWizCaption);
     headerLayout->addWidget(lblWizHint);
