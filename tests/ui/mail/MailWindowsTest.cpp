@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include "FrameFixture.h"
 #include "mail/FoldersData.h"
@@ -85,7 +86,9 @@ TEST_F(MailWindowsTest, NewAnswerForwardAndADoubleClickInTheOutboxOpenComposers)
     ui::TMessageListPane& list = frame->List();
     const auto doubleClick = [&](std::int64_t id) {
         FocusMessage(id);
-        emit list.doubleClicked(list.Model().index(list.Model().FindRow(id, 100), mail::kColSubj));
+        const QRect cell = list.visualRect(list.Model().index(list.Model().FindRow(id, 100), mail::kColSubj));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
     };
     doubleClick(received);
     EXPECT_EQ(composer(QStringLiteral("frmEditMessage_%1").arg(received)), nullptr);
