@@ -9,6 +9,7 @@
 #include "mime/OutgoingCharset.h"
 #include "mime/TransferEncoders.h"
 #include "text/Case1251.h"
+#include "text/Hex.h"
 #include "text/Trim.h"
 
 namespace qb::mime {
@@ -75,9 +76,8 @@ std::string rfc5322Now() {
 
 std::string freshBoundary() {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string b = "=_qb_";
-    for (int i = 0; i < 24; ++i) b += kHex[random() & 15];
+    for (int i = 0; i < 24; ++i) b += HexDigit(static_cast<unsigned>(random()));
     return b + "_=";
 }
 

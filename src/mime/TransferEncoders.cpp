@@ -1,10 +1,11 @@
 #include "mime/TransferEncoders.h"
 
+#include "text/Hex.h"
+
 namespace qb::mime {
 namespace {
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kHex[] = "0123456789ABCDEF";
 // RFC 2045 limits an encoded line to 76 characters.
 constexpr size_t kMaxLine = 76;
 
@@ -17,7 +18,7 @@ void encodeQpLine(std::string_view line, std::string& out) {
         if ((c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last)) {
             piece = static_cast<char>(c);
         } else {
-            piece = {'=', kHex[c >> 4], kHex[c & 15]};
+            piece = {'=', HexDigit(c >> 4, true), HexDigit(c, true)};
         }
         // Keep room for the "=" of a soft break unless this is the line's last piece.
         size_t limit = last ? kMaxLine : kMaxLine - 1;

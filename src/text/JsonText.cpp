@@ -1,15 +1,14 @@
 #include "text/JsonText.h"
 
 #include "text/Cp1251.h"
+#include "text/Hex.h"
 
 namespace qb {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void appendUnit(std::string& out, char32_t unit) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4) out += HexDigit(unit >> shift);
 }
 
 void appendCodePoint(std::string& out, char32_t cp) {

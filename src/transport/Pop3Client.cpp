@@ -8,6 +8,7 @@
 #include "net/NetError.h"
 #include "text/Case1251.h"
 #include "text/Cp1251.h"
+#include "text/Hex.h"
 #include "transport/TlsRequired.h"
 
 namespace qb {
@@ -18,13 +19,7 @@ std::string ApopDigest(const std::string& timestamp, const std::string& password
     unsigned int len = 0;
     EVP_Digest(data.data(), data.size(), md, &len, EVP_md5(), nullptr);
     std::fill(data.begin(), data.end(), '\0');
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; ++i) {
-        out += hex[md[i] >> 4];
-        out += hex[md[i] & 15];
-    }
-    return out;
+    return LowerHex({reinterpret_cast<const char*>(md), len});
 }
 
 std::string MessageTooLargeText(std::size_t limit) {

@@ -12,6 +12,7 @@
 #include "mime/TransferEncoding.h"
 #include "net/NetError.h"
 #include "text/Case1251.h"
+#include "text/Hex.h"
 #include "transport/SmtpDotStuffing.h"
 #include "transport/TlsRequired.h"
 
@@ -23,16 +24,6 @@ std::string withoutLineBreaks(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         if (c != '\r' && c != '\n') out += c;
-    }
-    return out;
-}
-
-std::string hex(const unsigned char* data, unsigned size) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < size; ++i) {
-        out += kHex[data[i] >> 4];
-        out += kHex[data[i] & 15];
     }
     return out;
 }
@@ -153,7 +144,7 @@ bool TSmtpClient::authCramMd5() {
     unsigned size = 0;
     HMAC(EVP_md5(), settings_.Password.data(), static_cast<int>(settings_.Password.size()),
          reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &size);
-    return command(mime::EncodeBase64(settings_.User + " " + hex(digest, size))).code == 235;
+    return command(mime::EncodeBase64(settings_.User + " " + LowerHex({reinterpret_cast<const char*>(digest), size}))).code == 235;
 }
 
 bool TSmtpClient::authPlain() {

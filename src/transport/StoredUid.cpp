@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "text/Hex.h"
 #include "text/Trim.h"
 
 namespace qb {
@@ -16,13 +17,7 @@ std::string sha256Hex(std::string_view data) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; ++i) {
-        out += hex[md[i] >> 4];
-        out += hex[md[i] & 15];
-    }
-    return out;
+    return LowerHex({reinterpret_cast<const char*>(md), len});
 }
 
 }  // namespace
