@@ -58,17 +58,7 @@ nlohmann::json headerElement(int number, bool stored, const std::vector<std::str
 }  // namespace
 
 std::unique_ptr<TMailThread> MakeListingJob(TMailClient& client) {
-    TJobSettings s = CommonJobSettings(client);
-    s.Host = client.POP3Host;
-    s.Port = std::to_string(client.POP3Port);
-    s.AutoTLS = client.POP3AutoTLS;
-    s.FullSSL = client.POP3FullSSL;
-    s.Protocol = client.Protocol;
-    s.Engine = client.Engine;
-    s.BoxId = client.BoxId;
-    s.Database = client.Database;
-    s.MaxMessageBytes = client.MaxMessageBytes;
-    return std::make_unique<TMailThread>(client, JobList, std::move(s),
+    return std::make_unique<TMailThread>(client, JobList, ReadingJobSettings(client),
                                          [](TMailThread& job) { TListingJob(job).ListServer(); });
 }
 

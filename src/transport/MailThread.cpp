@@ -18,6 +18,20 @@ TJobSettings CommonJobSettings(const TMailClient& client) {
     return s;
 }
 
+TJobSettings ReadingJobSettings(const TMailClient& client) {
+    TJobSettings s = CommonJobSettings(client);
+    s.Host = client.POP3Host;
+    s.Port = std::to_string(client.POP3Port);
+    s.AutoTLS = client.POP3AutoTLS;
+    s.FullSSL = client.POP3FullSSL;
+    s.Protocol = client.Protocol;
+    s.Engine = client.Engine;
+    s.BoxId = client.BoxId;
+    s.Database = client.Database;
+    s.MaxMessageBytes = client.MaxMessageBytes;
+    return s;
+}
+
 CancelledError::CancelledError() : qb::Error(W("Прервано пользователем")) {}
 
 TMailThread::TMailThread(TMailClient& client, TJobKind kind, TJobSettings settings, Routine routine)

@@ -61,6 +61,9 @@ struct TJobSettings {
 
 // What every job kind copies alike: the login, the time-out and the TLS checks.
 TJobSettings CommonJobSettings(const TMailClient& client);
+// The common settings and what a job that reads the mailbox's server copies: the
+// receiving server, the store and the message size limit.
+TJobSettings ReadingJobSettings(const TMailClient& client);
 
 class TMailThread {
 public:

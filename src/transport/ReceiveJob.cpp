@@ -20,17 +20,8 @@
 namespace qb {
 
 std::unique_ptr<TMailThread> MakeReceiveJob(TMailClient& client) {
-    TJobSettings s = CommonJobSettings(client);
-    s.Host = client.POP3Host;
-    s.Port = std::to_string(client.POP3Port);
-    s.AutoTLS = client.POP3AutoTLS;
-    s.FullSSL = client.POP3FullSSL;
-    s.Protocol = client.Protocol;
+    TJobSettings s = ReadingJobSettings(client);
     s.DelMail = client.DelMail;
-    s.Engine = client.Engine;
-    s.BoxId = client.BoxId;
-    s.Database = client.Database;
-    s.MaxMessageBytes = client.MaxMessageBytes;
     s.CommitMessages = client.CommitMessages;
     s.CommitBytes = client.CommitBytes;
     s.CommitMs = client.CommitMs;
