@@ -20,6 +20,7 @@
 #include "ui/SingleInstance.h"
 #include "ui/TrayIcon.h"
 #include "ui/base/UiFunc.h"
+#include "ui/rules/FrmFilters.h"
 #include "ui/TrayIcons.h"
 
 namespace qb::ui {
@@ -114,6 +115,13 @@ void TmainForm::FormCreate(const QString& instanceName) {
     frame_->Client.ShowErrorBox = [](const std::string& text) {
         ShowMessageBox(text, W("Ошибка"), kMbOk | kMbIconError);
     };
+    frame_->Hooks.ShowFilters = [this](std::int64_t userId, std::int64_t boxId, db::Connection& database) {
+        TfrmFilters& dialog = FiltersDialog();
+        dialog.Init(&database, userId, boxId);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+    };
 
     try {
         dm_.OpenStore([this](const std::string& title, const std::string& text) { ShowNotice(title, text); });
@@ -127,6 +135,11 @@ void TmainForm::FormCreate(const QString& instanceName) {
     frame_->SetAutoCheck(dm_.Settings.AutoChekMails, static_cast<int>(std::max<std::int64_t>(ms, 0)));
     frame_->SetLayoutPath(SettingsIniPath(dm_.Settings.Path()));
     frame_->SetUser(0);
+}
+
+TfrmFilters& TmainForm::FiltersDialog() {
+    if (!filtersDialog_) filtersDialog_ = std::make_unique<TfrmFilters>(this);
+    return *filtersDialog_;
 }
 
 TfrmProgramSettings& TmainForm::ProgramSettingsDialog() {

@@ -19,6 +19,7 @@ class Tdm;
 namespace qb::ui {
 
 class TframeMail;
+class TfrmFilters;
 class TfrmProgramSettings;
 class TSingleInstance;
 class TTrayIcon;
@@ -45,6 +46,8 @@ public:
     TframeMail& Frame() { return *frame_; }
     TTrayIcon& Tray() { return *trayIcon_; }
     TfrmProgramSettings& ProgramSettingsDialog();
+    // The rules dialog, made on first use and kept (shown without modality).
+    TfrmFilters& FiltersDialog();
 
     // New mail arrived: animates the tray icon and shows a balloon while the window is
     // hidden and the animation option is on. Callable from any thread; never waits.
@@ -82,6 +85,7 @@ private:
     TframeMail* frame_ = nullptr;
     std::unique_ptr<TSingleInstance> singleInstance_;
     std::unique_ptr<TfrmProgramSettings> settingsDialog_;
+    std::unique_ptr<TfrmFilters> filtersDialog_;
     bool anotherCopy_ = false;
     std::string storeError_;
 };

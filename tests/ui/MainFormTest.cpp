@@ -18,6 +18,9 @@
 #include "ui/base/QtText.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayIcon.h"
+#include "ui/rules/FrameFilters.h"
+#include "ui/rules/FrmFilters.h"
+#include "support/MailRows.h"
 
 namespace qb::ui {
 namespace {
@@ -284,6 +287,24 @@ TEST_F(MainFormTest, SeveralCopiesRunWhenAllowed) {
     TmainForm first(dm1, name), second(dm2, name);
     EXPECT_FALSE(first.AnotherCopyRunning());
     EXPECT_FALSE(second.AnotherCopyRunning());
+}
+
+// The mail frame's "Настройка сортировщика" opens the rules dialog for its mailbox,
+// without modality, over the main window; a second use fills the same dialog anew.
+TEST_F(MainFormTest, TheFrameOpensTheRulesDialogForAMailbox) {
+    start("[Program]\nAutoChekMails=0\n");
+    const std::int64_t box = test::AddBox(dm->db, "Правила " + test::UniqueInstanceName().toStdString());
+    ASSERT_TRUE(form->Frame().Hooks.ShowFilters);
+    form->Frame().Hooks.ShowFilters(0, box, dm->db);
+    TfrmFilters& dialog = form->FiltersDialog();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isModal());
+    EXPECT_EQ(dialog.parentWidget(), form.get());
+    EXPECT_EQ(dialog.frameFilters->SelectedBoxID(), box);
+    dialog.reject();
+    form->Frame().Hooks.ShowFilters(0, box, dm->db);
+    EXPECT_EQ(&form->FiltersDialog(), &dialog);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 }  // namespace

@@ -38,10 +38,11 @@ public:
     void btnOkClick();
     void btnApplyClick();
     void btnCancelClick();
+    // Closing the window in any way: nothing is written and the designer's model goes.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
 
 private:
     // Writes the rule in the editor; false (after showing the error) when it failed.

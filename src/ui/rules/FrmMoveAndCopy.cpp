@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "mail/FolderStore.h"
 #include "rules/PickerFolders.h"
 #include "ui/base/Named.h"
 #include "ui/base/QtText.h"
@@ -31,19 +32,17 @@ QIcon folderIcon(int folderType) {
     }
 }
 
-void addFolders(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<TPickerFolder>& folders) {
-    for (const TPickerFolder& f : folders) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        item->setText(0, ToQ(f.Caption));
-        item->setIcon(0, folderIcon(f.FolderType));
-        item->setData(0, kIdRole, QVariant::fromValue<qlonglong>(f.ID));
-        if (f.FolderType == -1) {
-            QFont bold = item->font(0);
-            bold.setBold(true);
-            item->setFont(0, bold);
-        }
-        addFolders(item, tree, f.Children);
+QTreeWidgetItem* folderItem(const mail::TFoldersData& f, QTreeWidgetItem* parent, QTreeWidget* tree) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, ToQ(f.Caption));
+    item->setIcon(0, folderIcon(f.FolderType));
+    item->setData(0, kIdRole, QVariant::fromValue<qlonglong>(f.ID));
+    if (f.IsBoxRoot()) {
+        QFont bold = item->font(0);
+        bold.setBold(true);
+        item->setFont(0, bold);
     }
+    return item;
 }
 
 }  // namespace
@@ -99,7 +98,22 @@ void TfrmMoveAndCopy::loadFolders() {
     treeFolders->setUpdatesEnabled(false);
     treeFolders->clear();
     chosenId_.reset();
-    if (database_) addFolders(nullptr, treeFolders, LoadPickerFolders(*database_, userId_, boxId_));
+    // The user's folder tree, of which this mailbox's part is shown; a read error ends
+    // the loading quietly.
+    std::vector<mail::TFolderTreeRow> rows;
+    if (database_) {
+        try {
+            rows = mail::TFolderStore(*database_).LoadTree(userId_);
+        } catch (const std::exception&) {
+        }
+    }
+    std::vector<QTreeWidgetItem*> items(rows.size(), nullptr);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const mail::TFolderTreeRow& row = rows[i];
+        QTreeWidgetItem* parent = row.parent >= 0 ? items[row.parent] : nullptr;
+        if (row.data.BoxID != boxId_ || (row.parent >= 0 && parent == nullptr)) continue;
+        items[i] = folderItem(row.data, parent, treeFolders);
+    }
     treeFolders->expandAll();
     treeFolders->setUpdatesEnabled(true);
 }

@@ -11,7 +11,7 @@
 #include <charconv>
 #include <functional>
 
-#include "rules/PickerFolders.h"
+#include "mail/FolderStore.h"
 #include "text/Cp1251.h"
 #include "ui/base/Named.h"
 #include "ui/base/QtText.h"
@@ -19,8 +19,6 @@
 namespace qb::ui {
 
 namespace {
-
-constexpr int kInboxType = 1;
 
 // "0,125" seconds, with the decimal comma of the Russian texts.
 QString secondsText(double seconds) {
@@ -40,13 +38,18 @@ QString stampText(TDateTime value) {
         .arg(p.minute, 2, 10, QLatin1Char('0'));
 }
 
-void addFolderChoices(QComboBox* box, const std::vector<TPickerFolder>& folders, const QString& prefix,
+// The mailbox's folders as paths from its root ("Почта\Входящие\Счета"); the id of its
+// inbox in `inbox`.
+void addFolderChoices(QComboBox* box, const std::vector<mail::TFolderTreeRow>& rows, std::int64_t boxId,
                       std::int64_t& inbox) {
-    for (const TPickerFolder& f : folders) {
-        const QString path = prefix.isEmpty() ? ToQ(f.Caption) : prefix + QLatin1Char('\\') + ToQ(f.Caption);
-        box->addItem(path, QVariant::fromValue<qlonglong>(f.ID));
-        if (f.FolderType == kInboxType && inbox == 0) inbox = f.ID;
-        addFolderChoices(box, f.Children, path, inbox);
+    std::vector<QString> paths(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const mail::TFoldersData& f = rows[i].data;
+        const int parent = rows[i].parent;
+        if (f.BoxID != boxId || (parent >= 0 && paths[parent].isEmpty())) continue;
+        paths[i] = parent >= 0 ? paths[parent] + QLatin1Char('\\') + ToQ(f.Caption) : ToQ(f.Caption);
+        box->addItem(paths[i], QVariant::fromValue<qlonglong>(f.ID));
+        if (f.FolderType == mail::kFolderInbox && inbox == 0) inbox = f.ID;
     }
 }
 
@@ -106,7 +109,13 @@ void TfrmRuleCheck::Init(db::Connection* database, std::int64_t userId, std::int
     lblResult->clear();
     result_.reset();
     std::int64_t inbox = 0;
-    if (database_) addFolderChoices(cbFolder, LoadPickerFolders(*database_, userId, boxId), QString(), inbox);
+    if (database_) {
+        try {
+            addFolderChoices(cbFolder, mail::TFolderStore(*database_).LoadTree(userId), boxId, inbox);
+        } catch (const std::exception& e) {
+            lblResult->setText(ToQ(e.what()));
+        }
+    }
     const int chosen = cbFolder->findData(QVariant::fromValue<qlonglong>(folderId != 0 ? folderId : inbox));
     cbFolder->setCurrentIndex(chosen >= 0 ? chosen : 0);
 }
