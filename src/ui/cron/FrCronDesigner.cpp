@@ -140,7 +140,7 @@ QWidget* TfrCronDesigner::buildFields() {
         l->addWidget(values, 1);
         l->addWidget(clear);
         grid->addWidget(box, row, 0);
-        for (QLineEdit* e : {step, values}) connect(e, &QLineEdit::textChanged, this, &TfrCronDesigner::refresh);
+        for (QLineEdit* e : {step, values}) connect(e, &QLineEdit::textChanged, this, &TfrCronDesigner::Refresh);
         connect(clear, &QToolButton::clicked, this, [this, values, step] { clearGroup(values, step); });
     };
     valueGroup(" Минуты ", "Каждую", edStepMin, "edStepMin", "минуту из", edMin, "edMin", btClearMin, "btClearMin", 0);
@@ -158,7 +158,7 @@ QWidget* TfrCronDesigner::buildFields() {
         l->addWidget(clear, 0, Qt::AlignRight);
         l->addStretch(1);
         grid->addWidget(box, 0, column, 4, 1);
-        connect(list, &QListWidget::itemChanged, this, &TfrCronDesigner::refresh);
+        connect(list, &QListWidget::itemChanged, this, &TfrCronDesigner::Refresh);
         connect(clear, &QToolButton::clicked, this, [this, list] { uncheckAll(list); });
     };
     checkGroup(" Месяцы ", chlboxMonths, "chlboxMonths", kMonths, 12, btClearMonths, "btClearMonths", 1);
@@ -191,7 +191,7 @@ bool TfrCronDesigner::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrCronDesigner::SetCronText(const std::string& text) {
-    clearAll();
+    ClearAll();
     currentList_ = lboxEnable;
     const TCronTextLines lines = SplitCronText(text);
     for (const std::string& line : lines.Enabled) lboxEnable->addItem(ToQ(line));
@@ -216,10 +216,10 @@ std::string TfrCronDesigner::GetCronText() const {
 void TfrCronDesigner::listClick(QListWidget* list) {
     QListWidgetItem* item = list->currentItem();
     if (item == nullptr || !item->isSelected()) return;
-    loadLine(FromQ(item->text()));
+    LoadLine(FromQ(item->text()));
     currentList_ = list;
     if (item->text().isEmpty())
-        refresh();
+        Refresh();
     else
         describe();
 }
@@ -249,7 +249,7 @@ void TfrCronDesigner::deleteClick(QListWidget* list) {
 void TfrCronDesigner::clearGroup(QLineEdit* values, QLineEdit* step) {
     step->clear();
     values->setText(QStringLiteral("*"));
-    refresh();
+    Refresh();
 }
 
 void TfrCronDesigner::uncheckAll(QListWidget* checks) {
@@ -257,10 +257,10 @@ void TfrCronDesigner::uncheckAll(QListWidget* checks) {
     armed_ = false;
     for (int i = 0; i < checks->count(); ++i) checks->item(i)->setCheckState(Qt::Unchecked);
     armed_ = wasArmed;
-    refresh();
+    Refresh();
 }
 
-void TfrCronDesigner::loadLine(const std::string& line) {
+void TfrCronDesigner::LoadLine(const std::string& line) {
     armed_ = false;
     const TLoadedCronLine loaded = LoadCronLine(line);
     const TCronLineFields& f = loaded.Fields;
@@ -289,8 +289,10 @@ TCronLineFields TfrCronDesigner::editorFields() const {
     return f;
 }
 
+std::string TfrCronDesigner::BuildLine() const { return BuildCronLine(editorFields()); }
+
 // Empties both lists, the editors and the description; the armed state stays.
-void TfrCronDesigner::clearAll() {
+void TfrCronDesigner::ClearAll() {
     const bool wasArmed = armed_;
     armed_ = false;
     lboxEnable->clear();
@@ -302,10 +304,10 @@ void TfrCronDesigner::clearAll() {
     armed_ = wasArmed;
 }
 
-void TfrCronDesigner::refresh() {
+void TfrCronDesigner::Refresh() {
     if (!armed_) return;
     QListWidgetItem* item = currentList_->currentItem();
-    if (item != nullptr && item->isSelected()) item->setText(ToQ(BuildCronLine(editorFields())));
+    if (item != nullptr && item->isSelected()) item->setText(ToQ(BuildLine()));
     describe();
 }
 

@@ -33,6 +33,11 @@ public:
     // The list whose selected line the editors show.
     QListWidget* CurrentList() const { return currentList_; }
 
+    // The line the editors show.
+    std::string BuildLine() const;
+    // Fills the editors from a line; a month or weekday part they cannot show warns.
+    void LoadLine(const std::string& line);
+
     QListWidget* lboxEnable;
     QListWidget* lboxDisable;
     QToolButton* sbEnAdd;
@@ -65,11 +70,10 @@ private:
     void deleteClick(QListWidget* list);
     void clearGroup(QLineEdit* values, QLineEdit* step);
     void uncheckAll(QListWidget* checks);
-    void loadLine(const std::string& line);
     TCronLineFields editorFields() const;
-    void clearAll();
+    void ClearAll();
     // Rebuilds the selected line from the editors, then describe().
-    void refresh();
+    void Refresh();
     // Shows the description of the whole text.
     void describe();
 

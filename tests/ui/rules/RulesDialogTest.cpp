@@ -1,6 +1,7 @@
 // The rules dialog's rule tree against a real store: creating, switching, deleting,
 // exporting and importing rules.
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,6 +188,42 @@ TEST_F(RulesDialogTest, ACyrillicCaptionInOtherCaseIsNoDuplicate) {
     ASSERT_EQ(GroupRow(inbox)->childCount(), 2);
     EXPECT_EQ(GroupRow(inbox)->child(1)->text(0).toStdString(), "СЧЕТА");
     EXPECT_EQ(Cp1251ToUtf8(RuleText(row.ID, "CAPTION")), "Счета");
+}
+
+TEST_F(RulesDialogTest, TheMenuFollowsTheRowUnderTheClickAndTheMailboxListSwitchesTheTree) {
+    const TFilterData rule = TFilterRows(SharedStore()).NewRule(box, static_cast<int>(-inbox), 0);
+    const std::int64_t other = NewBox();
+    OpenDialog();
+    QMenu* menu = Frame().pmFilters;
+    std::vector<std::string> items;
+    for (QAction* a : menu->actions()) items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"Новое правило", "-", "Импорт...", "Экспорт...", "-", "Удалить"}));
+
+    // Which of "Новое правило", "Импорт...", "Экспорт...", "Удалить" a right click enables.
+    auto enabledAt = [&](const QPoint& at) {
+        emit Tree()->customContextMenuRequested(at);
+        std::string states;
+        for (const char* name : {"miNewRule", "miImport", "miExport", "miDelete"})
+            states += menu->findChild<QAction*>(QString::fromLatin1(name))->isEnabled() ? '1' : '0';
+        menu->hide();
+        return states;
+    };
+    EXPECT_EQ(enabledAt(Tree()->visualItemRect(RuleRow(rule.ID)).center()), "1111");
+    EXPECT_EQ(Tree()->currentItem(), RuleRow(rule.ID));  // a right click selects
+    EXPECT_EQ(enabledAt(Tree()->visualItemRect(GroupRow(inbox)).center()), "1101");
+    EXPECT_EQ(enabledAt(QPoint(10, Tree()->viewport()->height() - 2)), "1100");  // below the last row
+
+    // Picking another mailbox shows its folders, without this mailbox's rule.
+    const int i = Frame().edBox->findText(QString::fromStdString(
+        Cp1251ToUtf8(Text("select caption from ZOLT$BOXES where id = " + std::to_string(other)))));
+    ASSERT_GE(i, 0);
+    Frame().edBox->setCurrentIndex(i);
+    emit Frame().edBox->activated(i);
+    EXPECT_EQ(Frame().SelectedBoxID(), other);
+    EXPECT_EQ(Tree()->topLevelItemCount(), 5);
+    EXPECT_EQ(RuleRow(rule.ID), nullptr);
+    EXPECT_EQ(GroupRow(inbox), nullptr);
+    EXPECT_EQ(Frame().LastRow(), Tree()->topLevelItem(0));
 }
 
 }  // namespace
