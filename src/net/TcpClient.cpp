@@ -140,6 +140,7 @@ long long TcpClient::remainingMs() const {
 void TcpClient::Connect(const std::string& host, const std::string& port) {
     Close();
     lastError_.clear();
+    timedOut_ = false;
     BeginWait();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -195,7 +196,7 @@ void TcpClient::Connect(const std::string& host, const std::string& port) {
 bool TcpClient::IsTls() const { return tls_ != nullptr; }
 
 void TcpClient::StartTls(const TlsOptions& options) {
-    if (fd_ < 0) fail(kClosedByPeer);
+    if (fd_ < 0) fail(timedOut_ ? kTimedOut : kClosedByPeer);
     BeginWait();
     // Bytes that arrived in clear before the handshake must never be read as replies
     // sent under TLS.
@@ -273,12 +274,18 @@ void TcpClient::waitFor(bool forWrite) {
         rc = left > 0 ? pollSocket(fd_, events, static_cast<int>(std::min<long long>(left, INT_MAX)), interrupted) : 0;
     } while (rc < 0 && errno == EINTR && !interrupted);
     if (interrupted) fail(kInterrupted);
-    if (rc == 0) fail(kTimedOut);
+    if (rc == 0) {
+        // A reply left half-read cannot be told from the next one, and a server that let
+        // the time-out pass gets no second one for a QUIT: the connection is given up.
+        Close();
+        timedOut_ = true;
+        fail(kTimedOut);
+    }
     if (rc < 0) fail(ErrnoText(errno));
 }
 
 void TcpClient::Send(std::string_view data) {
-    if (fd_ < 0) fail(kClosedByPeer);
+    if (fd_ < 0) fail(timedOut_ ? kTimedOut : kClosedByPeer);
     BeginWait();
     while (!data.empty()) {
         if (tls_) {
@@ -351,7 +358,7 @@ long TcpClient::rawRead(char* buffer, std::size_t size) {
 }
 
 void TcpClient::fill() {
-    if (fd_ < 0) fail(kClosedByPeer);
+    if (fd_ < 0) fail(timedOut_ ? kTimedOut : kClosedByPeer);
     if (pos_ > 0 && pos_ * 2 >= buffer_.size()) {
         buffer_.erase(0, pos_);
         pos_ = 0;

@@ -7,10 +7,13 @@
 // has. A reply that brings data earns time for it at kMinBytesPerSecond, so a large
 // message on a slow link still arrives, while a server that drips a byte a second is
 // left after the time-out; earned time is for more data, and no single silence lasts
-// past the time-out. Socket-level failures throw NetError and are remembered in
-// LastError(), the "socket error text"; a protocol layer above clears it with
-// ClearError() before a command, so it stays empty when only the server refused the
-// command.
+// past the time-out. A time-out closes the connection (IsOpen() turns false; a later
+// command fails at once with the time-out's text), so a run waits out at most one
+// time-out per connection and never reads what is left of an abandoned reply.
+//
+// Socket-level failures throw NetError and are remembered in LastError(), the "socket
+// error text"; a protocol layer above clears it with ClearError() before a command, so
+// it stays empty when only the server refused the command.
 
 #include <chrono>
 #include <cstdint>
@@ -97,6 +100,7 @@ private:
     std::chrono::steady_clock::time_point waitStart_;
     std::uint64_t waitBytes_ = 0;
     std::string lastError_;
+    bool timedOut_ = false;  // closed by a time-out: later use fails with its text
 };
 
 }  // namespace qb::net

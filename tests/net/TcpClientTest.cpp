@@ -50,7 +50,9 @@ TEST(TcpClient, SilentPeerTimesOut) {
     tcp.SetTimeoutMs(200);
     tcp.Connect("127.0.0.1", peer.Port());
     EXPECT_EQ(ThrownText([&] { tcp.ReadLine(); }), "Connection timed out");
-    tcp.Close();
+    // Given up: nothing more is sent to a server that did not answer in time.
+    EXPECT_FALSE(tcp.IsOpen());
+    EXPECT_EQ(ThrownText([&] { tcp.SendLine("QUIT"); }), "Connection timed out");
 }
 
 // True once the client has closed its end.

@@ -109,6 +109,10 @@ TEST_F(Pop3Scripted, FailuresEndWithTheirStatusLines) {
             ASSERT_FALSE(sent.empty());
             EXPECT_EQ(sent.back(), "QUIT");
         }
+        // A server that let the time-out pass gets no QUIT to wait for once more.
+        if (c.timeoutSec == 1) {
+            EXPECT_EQ(sent, std::vector<std::string>{"CAPA"});
+        }
     }
     // Only the message before the refused one of the last case was kept.
     EXPECT_EQ(StoredUids(), std::vector<std::string>{"u1"});
