@@ -1,5 +1,6 @@
-// The windowed program ends on SIGINT and SIGTERM as the tray menu's "Выйти" ends it:
-// the window closes, the jobs are stopped, and the process exits with 0.
+// The windowed program ends on SIGINT and SIGTERM as the tray menu's "Выйти" ends it,
+// even while a receive waits on a server that has stopped answering: the window closes,
+// the jobs are stopped, and the process exits with 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,22 +8,63 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "support/ScriptedPeer.h"
 #include "support/TestStore.h"
 #include "support/ui/UiTestSupport.h"
+#include "transport/ServerIni.h"
 
 namespace fs = std::filesystem;
 
 namespace qb::ui {
 namespace {
 
+// A POP3 server that logs the client in and then never answers its UIDL.
+void FallsSilentAfterLogin(test::PeerLink& c) {
+    c.Send("+OK ready\r\n");
+    for (std::string line = c.ReadLine(); !c.Closed(); line = c.ReadLine()) {
+        if (line == "UIDL") {
+            c.WaitClose();
+            return;
+        }
+        c.Send(line == "CAPA" ? "-ERR\r\n" : "+OK\r\n");
+    }
+}
+
+// The store's only mailbox, received from `port` with a time-out far beyond the test's.
+void AddSilentMailbox(const std::string& store, const std::string& port) {
+    db::ConnectionParams params = test::NewStoreParams();
+    params.database = store;
+    db::Connection db(params);
+    TMemIni ini;
+    ini.WriteString(serverini::kSection, "POP3Host", "127.0.0.1");
+    ini.WriteString(serverini::kSection, "POP3Port", port);
+    ini.WriteString(serverini::kSection, "User", "joe");
+    ini.WriteInteger(serverini::kSection, "ServerTimeOut", 600);
+    db::Transaction tr(db);
+    db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX('box', 0)");
+    p.Execute();
+    const int64_t id = p.Field("ID").AsInt64();
+    p.Close();
+    db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :ini, EMAIL = 'joe@example.test' where ID = :id");
+    u.SetText("ini", EncryptText(ini.Render())).SetInt("id", id).Execute();
+    tr.Commit();
+}
+
 TEST(WindowedStopTest, AStopSignalEndsTheProgramAsExitDoes) {
+    test::ScriptedPeer peer({FallsSilentAfterLogin, FallsSilentAfterLogin});
+    int sessions = 0;
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
         test::UiFolder folder;
-        folder.WriteOptions("[Program]\nAutoChekMails=0\n");
+        // The automatic check receives the focused mailbox a second after the start.
+        folder.WriteOptions("[Program]\nAutoChekMails=1\nAutoCheckMinutes=0\nAutoCheckInterval=1\n");
         folder.AddStore();
+        if (sessions == 0) AddSilentMailbox(folder.store, peer.Port());
         fs::copy_file(QB_QUILLBAY, folder.dir + "/quillbay");
         fs::create_directories(folder.dir + "/firebird");
         fs::create_directory_symlink(test::TestRoot() + "/firebird/lock", folder.dir + "/firebird/lock");
@@ -42,9 +84,13 @@ TEST(WindowedStopTest, AStopSignalEndsTheProgramAsExitDoes) {
         ASSERT_TRUE(program.waitForStarted(-1));
         const auto pid = static_cast<pid_t>(program.processId());
         ASSERT_GT(pid, 0);
-        // Listening on its socket: the window is built and the store is open.
-        test::ProcessEventsUntil(
-            [&] { return fs::exists(runtime + "/quillbay") || program.state() != QProcess::Running; });
+        // The receive waits for the server's answer to UIDL.
+        ++sessions;
+        test::ProcessEventsUntil([&] {
+            const auto lines = peer.Received();
+            return std::count(lines.begin(), lines.end(), "UIDL") == sessions ||
+                   program.state() != QProcess::Running;
+        });
         ASSERT_EQ(program.state(), QProcess::Running);
 
         ::kill(pid, signal);
