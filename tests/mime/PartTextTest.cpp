@@ -102,6 +102,9 @@ TEST(MessageBodyText, FirstPartWithText) {
          "deep"},
         {"parenthesis inside a child counts", "Content-Type: multipart/mixed; boundary=b\n\n--b\n\n)\n--b--\n", ")"},
         {"no child with text", "Content-Type: multipart/mixed; boundary=b\n\npreamble\n--b\n\n\n--b--\n", ""},
+        // Nothing can split it into parts, so its text is kept rather than lost.
+        {"a multipart without a boundary keeps its raw text", "Content-Type: multipart/mixed\n\n--b\nraw text\n",
+         "--b\r\nraw text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
