@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include "ui/base/QtText.h"
 #include "ui/mail/FolderTreeModel.h"
@@ -44,6 +45,28 @@ void TFolderTreePane::contextMenuEvent(QContextMenuEvent* event) {
                            : viewport()->mapToGlobal(visualRect(currentIndex()).bottomLeft());
     if (OnContextMenu) OnContextMenu(pos);
     contextIndex_ = QPersistentModelIndex();
+}
+
+// A node opened or closed by its button or by a double click is the node the user is
+// working with, so it becomes the focused node like a clicked one.
+template <typename Handle>
+void TFolderTreePane::followToggledNode(QMouseEvent* event, Handle&& handle) {
+    const QPersistentModelIndex at = indexAt(event->position().toPoint());
+    const bool wasExpanded = at.isValid() && isExpanded(at);
+    handle(event);
+    if (at.isValid() && isExpanded(at) != wasExpanded && currentIndex() != at) setCurrentIndex(at);
+}
+
+void TFolderTreePane::mousePressEvent(QMouseEvent* event) {
+    followToggledNode(event, [this](QMouseEvent* e) { QTreeView::mousePressEvent(e); });
+}
+
+void TFolderTreePane::mouseReleaseEvent(QMouseEvent* event) {
+    followToggledNode(event, [this](QMouseEvent* e) { QTreeView::mouseReleaseEvent(e); });
+}
+
+void TFolderTreePane::mouseDoubleClickEvent(QMouseEvent* event) {
+    followToggledNode(event, [this](QMouseEvent* e) { QTreeView::mouseDoubleClickEvent(e); });
 }
 
 bool TFolderTreePane::accepts(QDropEvent* event) const {

@@ -33,17 +33,24 @@ public:
     std::function<void(const QPoint& globalPos)> OnContextMenu;
 
 signals:
-    // The focused node changed (click or keys).
+    // The focused node changed (click, keys, or a node opened or closed with the mouse).
     void nodeFocused(const QModelIndex& index);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     bool accepts(QDropEvent* event) const;
+    // Runs the view's own handling of a mouse event; a node it opened or closed becomes
+    // the focused node.
+    template <typename Handle>
+    void followToggledNode(QMouseEvent* event, Handle&& handle);
 
     TFolderTreeModel* model_;
     QPersistentModelIndex contextIndex_;

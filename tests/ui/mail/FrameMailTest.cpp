@@ -80,6 +80,36 @@ TEST_F(FrameMailTest, TheTreeShowsEveryMailboxWithCountsAndFonts) {
     EXPECT_EQ(frame->List().Model().rowCount(), 10);
 }
 
+// A folder opened or closed by its button becomes the current folder, as a click on it
+// does; one opened by the program (a new child) does not move the focus.
+TEST_F(FrameMailTest, AFolderOpenedOrClosedWithTheMouseBecomesCurrent) {
+    const std::int64_t clients = AddFolder(db, inbox, "Клиенты");
+    AddFolder(db, clients, "Москва");
+    AddMessage(db, clients, {.subject = "from a client"});
+    Start();
+    FocusFolder(inbox);
+    TFolderTreePane& tree = frame->Tree();
+    const auto clickButton = [&](std::int64_t folder) {
+        const QRect r = tree.visualRect(Node(folder));
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(r.left() - tree.indentation() / 2, r.center().y()));
+    };
+    clickButton(clients);
+    EXPECT_FALSE(tree.isExpanded(Node(clients)));
+    EXPECT_EQ(tree.currentIndex(), Node(clients));
+    test::ProcessEventsUntil([&] { return !frame->FolderTimer().isActive(); });
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"from a client"}));
+
+    FocusFolder(inbox);
+    clickButton(clients);
+    EXPECT_TRUE(tree.isExpanded(Node(clients)));
+    EXPECT_EQ(tree.currentIndex(), Node(clients));
+
+    FocusFolder(inbox);
+    folderName = "Новая";
+    frame->CreateFolder();
+    EXPECT_EQ(tree.currentIndex(), Node(inbox));
+}
+
 TEST_F(FrameMailTest, WithoutMailboxesTheTreeIsEmptyAndNothingIsReceived) {
     db::Transaction tr(db);
     db::ExecuteImmediate(tr, "delete from ZOLT$BOXES");
