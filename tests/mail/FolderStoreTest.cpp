@@ -3,6 +3,7 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "mail/FolderStore.h"
+#include "rules/FilterRows.h"
 #include "support/MailRows.h"
 #include "support/TestStore.h"
 #include "text/Cp1251.h"
@@ -112,6 +113,13 @@ TEST_F(FolderStoreTest, DeletingAFolderTreeKeepsItsRulesUnderTheInbox) {
         EXPECT_GE(QueryInt(db, "select sorting from ZOLT$FILTERS where id = " + std::to_string(rule)), 1);
     }
     EXPECT_EQ(count("ZOLT$FILTERS where status = 1 and box_id = " + std::to_string(box)), 3);
+
+    // The rules dialog lists them under the inbox, after the rule that was there.
+    std::vector<std::string> underInbox;
+    for (const TFilterNode& group : TFilterRows(db).LoadRules(box))
+        if (group.Data.ID == -inbox)
+            for (const TFilterNode& rule : group.Children) underInbox.push_back(rule.Data.Caption);
+    EXPECT_EQ(underInbox, (std::vector<std::string>{"already in inbox", "deep rule", "top rule"}));
 }
 
 TEST_F(FolderStoreTest, DeletingAMailboxLeavesNothingOfIt) {

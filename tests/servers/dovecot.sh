@@ -19,7 +19,7 @@ users="box1 box2 box3 box4 box5 box6 box7 box8 box9 bench dialog1 imap1 imap2 im
 # The headless tests on a server store, and installations sharing one.
 users+=" auto1-fb auto2-fb auto3-fb auto4-fb auto5-fb auto6-fb auto7-fb auto8-fb imap5-fb office-pop office-imap office-busy"
 # The mail frame's receives.
-users+=" mail1 mail2"
+users+=" mail1 mail2 mail3 mail4"
 # The users of the tests of the program's edges (signals, paths, the log).
 users="$users edge1 edge2 edge3 edge4 edge1-fb edge2-fb"
 hashed=hashed

@@ -3,13 +3,18 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <atomic>
+#include <regex>
 
 #include "FrameFixture.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "headless/AutoMail.h"
 #include "support/TestMaildir.h"
 #include "support/TestServers.h"
+#include "support/TestStore.h"
 #include "support/ui/UiTestSupport.h"
 #include "text/Cp1251.h"
 #include "transport/MailBox.h"
@@ -144,6 +149,74 @@ TEST_F(FrameReceiveTest, ASecondReceiveOfTheSameMailboxIsRefused) {
     waitForReceive(box);
     EXPECT_EQ(Scalar("select count(*) from ZOLT$MESSAGES"), 1);
     EXPECT_EQ(linesWith(b + " - начало работы").size(), 1u);
+}
+
+// The events of a receive as both runs report them: status texts, FETCH lines and the
+// sorting's lines, with the mailbox named the same way. The window's own lines (a job's
+// start and end, the sorter made ready before the job) and the headless run's "reading
+// the settings" line have no counterpart.
+std::vector<std::string> receiveEvents(const std::vector<std::string>& lines, const std::string& user) {
+    static const std::regex boxPrefix("^(box_id=\\d+|Ящик=[^ :]+): ");
+    static const std::regex frame("^box_id=\\d+ - (начало|конец) работы$");
+    std::vector<std::string> out;
+    for (std::string line : lines) {
+        if (std::regex_search(line, frame) || line == "Инициализация сортировщика писем - ОК" ||
+            line == "Чтение параметров почтового ящика...")
+            continue;
+        if (std::regex_search(line, boxPrefix))
+            line = "status: " + std::regex_replace(line, boxPrefix, "");
+        else if (line.rfind("FILTR - ", 0) == 0 && line.rfind("FILTR - Отсортировано", 0) != 0)
+            line = line.substr(8);  // auto.log marks the engine's own texts
+        for (size_t at; (at = line.find(user)) != std::string::npos;) line.replace(at, user.size(), "USER");
+        out.push_back(line);
+    }
+    return out;
+}
+
+// auto.log's lines without their time stamps, in UTF-8.
+std::vector<std::string> autoLogLines(const std::string& path) {
+    static const std::regex stamp("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d - ");
+    std::vector<std::string> out;
+    std::istringstream in(test::ReadFile(path));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(std::regex_replace(Cp1251ToUtf8(line), stamp, ""));
+    }
+    return out;
+}
+
+// The same mail and rules received by the window and by the headless run: the journal
+// gets every status, FETCH and FILTR line that auto.log gets, in the same order.
+TEST_F(FrameReceiveTest, TheJournalGetsTheLinesOfTheHeadlessRun) {
+    std::map<std::string, std::int64_t> boxes;
+    for (const std::string user : {"mail3", "mail4"}) {
+        test::ClearMaildir(user);
+        for (const char* s : {"first", "invoice 7", "third"}) test::Deliver(user, s, message(s));
+        const std::int64_t box = addServerBox(user);
+        const std::int64_t inbox = FolderOf(db, box, kFolderInbox);
+        addMoveRule(db, box, inbox, "Invoices rule", "invoice", AddFolder(db, inbox, "Invoices"));
+        boxes[user] = box;
+    }
+    const std::string log = test::NewTempFolder("autolog") + "/auto.log";
+    {
+        TAutoMail headless;
+        headless.SetDatabase(db, params, test::NewTempFolder("options") + "/options.ini");
+        headless.SetLogPath(log);
+        std::string error;
+        ASSERT_TRUE(headless.RunBox("mail3@localhost", error)) << Cp1251ToUtf8(error);
+    }
+
+    Start();
+    FocusFolder(FolderOf(db, boxes["mail4"], kFolderInbox));
+    frame->GetMailButton().click();
+    waitForReceive(boxes["mail4"]);
+
+    const auto windowed = receiveEvents(journal.Lines(), "mail4");
+    EXPECT_EQ(windowed, receiveEvents(autoLogLines(log), "mail3"));
+    EXPECT_EQ(std::count_if(windowed.begin(), windowed.end(),
+                            [](const std::string& l) { return l.rfind("FETCH - ", 0) == 0; }),
+              3);
+    EXPECT_EQ(Scalar("select count(*) from ZOLT$MESSAGES"), 6);
 }
 
 TEST_F(FrameReceiveTest, ResortingAFolderRunsItsMailboxsRules) {
