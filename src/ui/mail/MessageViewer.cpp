@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +24,16 @@ namespace {
 
 constexpr int kAttachIconSize = 32;
 constexpr int kAttachListWidth = 220;
+// A remote picture's address is shown up to this many characters; a tracking address
+// can run to hundreds.
+constexpr int kPictureLinkChars = 60;
+
+// Pictures a message carries (cid:) and inline data need no network; anything else does.
+bool isRemotePicture(const QString& name) {
+    const QString scheme = QUrl(name).scheme();
+    return scheme.compare(QStringLiteral("cid"), Qt::CaseInsensitive) != 0 &&
+           scheme.compare(QStringLiteral("data"), Qt::CaseInsensitive) != 0;
+}
 
 // A read-only one-line field whose text is selected whole by a click.
 class TCaptionField : public QLineEdit {
@@ -45,6 +58,44 @@ TSafeBrowser::TSafeBrowser(QWidget* parent) : QTextBrowser(parent) {
         if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https") || scheme == QStringLiteral("mailto"))
             QDesktopServices::openUrl(url);
     });
+}
+
+void TSafeBrowser::ShowHtml(const QString& html) {
+    setHtml(html);
+    linkRemotePictures();
+}
+
+void TSafeBrowser::linkRemotePictures() {
+    struct Picture {
+        int position;
+        int length;
+        QString url;
+        QString href;
+    };
+    // Collected first: replacing a picture changes the fragments being walked.
+    std::vector<Picture> pictures;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat format = f.charFormat();
+            if (!format.isImageFormat() || !isRemotePicture(format.toImageFormat().name())) continue;
+            pictures.push_back({f.position(), f.length(), format.toImageFormat().name(), format.anchorHref()});
+        }
+    }
+    QTextCursor cursor(document());
+    // From the end, so that the positions of the pictures before stay valid.
+    for (auto p = pictures.rbegin(); p != pictures.rend(); ++p) {
+        cursor.setPosition(p->position);
+        cursor.setPosition(p->position + p->length, QTextCursor::KeepAnchor);
+        QTextCharFormat link;
+        link.setAnchor(true);
+        link.setAnchorHref(p->href.isEmpty() ? p->url : p->href);
+        link.setForeground(palette().link());
+        link.setFontUnderline(true);
+        const QString shown =
+            p->url.size() > kPictureLinkChars ? p->url.left(kPictureLinkChars - 1) + QChar(0x2026) : p->url;
+        cursor.insertText(U("[картинка: ") + shown + QStringLiteral("]"), link);
+    }
 }
 
 QVariant TSafeBrowser::loadResource(int type, const QUrl& name) {
@@ -164,7 +215,7 @@ void TMessageViewerPane::Show(mail::TMessagePreview preview) {
             break;
         case mail::TMessagePreview::Body::Html:
             embdwb1->SetInlineParts(shown_.inlineParts);
-            embdwb1->setHtml(ToQ(shown_.text));
+            embdwb1->ShowHtml(ToQ(shown_.text));
             body_->setCurrentWidget(embdwb1);
             break;
         case mail::TMessagePreview::Body::HtmlAsText:

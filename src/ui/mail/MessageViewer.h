@@ -26,6 +26,10 @@ class TSafeBrowser : public QTextBrowser {
     Q_OBJECT
 public:
     explicit TSafeBrowser(QWidget* parent = nullptr);
+    // Shows an HTML message. A picture the message does not carry becomes a link to where
+    // it lives (or to where the picture's own link leads), which the user may follow in
+    // the desktop's browser; nothing is fetched.
+    void ShowHtml(const QString& html);
     // The pictures the shown message carries, by Content-ID.
     void SetInlineParts(std::vector<mail::TInlinePart> parts) { inline_ = std::move(parts); }
     // Every resource the document asked for and was refused, for the curious (tests).
@@ -33,6 +37,8 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
+    void linkRemotePictures();
+
     std::vector<mail::TInlinePart> inline_;
     QList<QUrl> refused_;
 };

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -271,8 +273,8 @@ TEST_F(FrameMailTest, DeletingMovesToTheTrashAndDeletesInTheTrash) {
     EXPECT_EQ(Scalar("select count(*) from ZOLT$MESSAGES"), 1);
 }
 
-// The browser asks for the remote picture and is refused; nothing connects to the
-// server it names. A picture the message carries is shown.
+// A remote picture becomes a link to it and nothing connects to the server it names; a
+// picture the message carries is shown.
 TEST_F(FrameMailTest, AnHtmlMessageLoadsNothingFromTheNetwork) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -302,9 +304,16 @@ TEST_F(FrameMailTest, AnHtmlMessageLoadsNothingFromTheNetwork) {
     clock.start();
     while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(server.hasPendingConnections());
-    EXPECT_TRUE(frame->Viewer().Browser()->Refused().contains(QUrl(QString::fromStdString(url))));
-    EXPECT_FALSE(frame->Viewer().Browser()->Refused().contains(QUrl(QStringLiteral("cid:logo"))));
-    EXPECT_TRUE(frame->Viewer().Browser()->toPlainText().contains(U("Привет")));
+    TSafeBrowser* browser = frame->Viewer().Browser();
+    EXPECT_TRUE(browser->toPlainText().contains(U("Привет [картинка: ") + QString::fromStdString(url) + U("]")))
+        << browser->toPlainText().toStdString();
+    QString href;
+    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(U("картинка"))) href = it.fragment().charFormat().anchorHref();
+    EXPECT_EQ(href, QString::fromStdString(url));
+    EXPECT_TRUE(browser->document()->toHtml().contains(QStringLiteral("src=\"cid:logo\"")));
+    EXPECT_FALSE(browser->Refused().contains(QUrl(QStringLiteral("cid:logo"))));
 }
 
 TEST_F(FrameMailTest, AttachmentsAreListedOpenedFromAPrivateCopyAndSaved) {
