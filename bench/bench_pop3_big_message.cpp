@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     params.database = work + "/ZOLT.FDB";
     params.password = "plumtree7";
     qb::store::CreateStore(params);
+    if (const char* pages = std::getenv("QB_BENCH_CACHE_PAGES")) params.cachePages = std::atoi(pages);
     qb::db::Connection db(params);
     const int64_t boxId = qb::bench::CreateReceivingMailbox(db, "big", env["QB_POP3_PLAIN_PORT"], 0, "bench", "pw-bench");
     qb::TMailClient client;

@@ -6,6 +6,9 @@
 // WORKDIR (default /tmp/qb-bench-receive) is wiped and holds the servers, the store and
 // the fetcher's maildir. Needs root (the maildir belongs to the mail user), mpop and
 // mbsync. QB_BENCH_ASYNC=1 turns the store's forced writes off, for comparison only.
+// To compare settings: QB_BENCH_CACHE_PAGES=N gives the receive's attachment a page cache
+// of N pages; QB_BENCH_COMMIT=MESSAGES,MB,MS sets the group commit's limits. The write
+// calls of the receive are counted: with forced writes each is one synchronous write.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,6 +33,20 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// This process's write calls and the bytes they wrote so far (/proc/self/io). During the
+// receive nearly all of them are the store's page writes: the few socket writes of the
+// commands are plain sends.
+std::pair<long long, long long> WritesSoFar() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    long long value = 0, calls = 0, bytes = 0;
+    while (in >> key >> value) {
+        if (key == "syscw:") calls = value;
+        if (key == "wchar:") bytes = value;
+    }
+    return {calls, bytes};
+}
 
 std::string Words(std::mt19937& rng, std::size_t bytes) {
     static const char* words[] = {"mail", "store", "report", "meeting", "quarter", "budget", "please", "review",
@@ -139,6 +156,7 @@ int main(int argc, char** argv) {
     // For comparison only: the same receive without synchronous page writes.
     if (const char* async = std::getenv("QB_BENCH_ASYNC"); async && *async == '1')
         qb::bench::RunCommand("FIREBIRD=" + work + "/firebird gfix -write async -user sysdba " + params.database);
+    if (const char* pages = std::getenv("QB_BENCH_CACHE_PAGES")) params.cachePages = std::atoi(pages);
     qb::db::Connection db(params);
     const int64_t boxId = qb::bench::CreateReceivingMailbox(
         db, "bench", env[imap ? "QB_IMAP_PORT" : "QB_POP3_PLAIN_PORT"], imap ? 1 : 0, user, password);
@@ -151,17 +169,32 @@ int main(int argc, char** argv) {
     client.OnMessage = [&](qb::TMailClient&, qb::TZOLTMessage&) { ++stored; };
     std::string error;
     if (!client.LoadBoxSettings(error)) throw std::runtime_error(error);
+    if (const char* group = std::getenv("QB_BENCH_COMMIT")) {
+        // MESSAGES,MB,MS: the group commit's limits, to compare settings.
+        int m = 0, b = 0, t = 0;
+        if (std::sscanf(group, "%d,%d,%d", &m, &b, &t) == 3) {
+            client.CommitMessages = m;
+            client.CommitBytes = static_cast<std::size_t>(b) << 20;
+            client.CommitMs = t;
+        }
+    }
+    const auto writesBefore = WritesSoFar();
     t0 = Clock::now();
     client.PrepareReceive();
     client.RunPrepared();
     client.ReleasePrepared();
     double ourSec = std::chrono::duration<double>(Clock::now() - t0).count();
+    const auto writesAfter = WritesSoFar();
 
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("%-8s  %.2f s, %.0f msg/s, %.1f MB/s\n", peerName, peerSec, count / peerSec, mb / peerSec);
     std::printf("quillbay: %.2f s, %.0f msg/s, %.1f MB/s (%d stored; peak RSS %.0f MB)\n", ourSec, count / ourSec,
                 mb / ourSec, stored, ru.ru_maxrss / 1024.0);
+    std::printf("store writes: %lld calls (%.1f per message), %.0f MB written\n",
+                writesAfter.first - writesBefore.first,
+                static_cast<double>(writesAfter.first - writesBefore.first) / count,
+                (writesAfter.second - writesBefore.second) / 1e6);
     std::printf("ratio (ours / %s): %.2f\n", peerName, ourSec / peerSec);
     qb::bench::StopServers(servers);
     return stored == count ? 0 : 1;

@@ -52,6 +52,7 @@ void fillDpb(XpbBuilder& dpb, const ConnectionParams& p) {
     // The login, the mail and the mailboxes' settings cross the network: the client
     // refuses a server that would talk in clear.
     if (IsServerDatabase(p.database)) dpb.Add(isc_dpb_config, "WireCrypt = Required");
+    if (p.cachePages > 0) dpb.AddInt(isc_dpb_num_buffers, p.cachePages);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct ConnectionParams {
     std::string user = "sysdba";
     std::string password;
     std::string charset = "WIN1251";
+    int cachePages = 0;              // pages of this attachment's cache; 0: the engine's default
 };
 
 // True for a database reached through a Firebird server ("host:/path", "host/port:/path"),
