@@ -6,10 +6,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPointer>
 #include <QTest>
 
 #include "FrameFixture.h"
+#include "support/TestServers.h"
+#include "text/Cp1251.h"
+#include "transport/MailBox.h"
 #include "mail/FoldersData.h"
 #include "support/ui/ModalAnswer.h"
 #include "support/ui/UiTestSupport.h"
@@ -121,6 +125,41 @@ TEST_F(MailWindowsTest, TheMailboxCommandsOpenTheWizardAndThePropertiesModally) 
     frame->ShowBoxParams();
     EXPECT_TRUE(AllModalsAnswered());
     EXPECT_EQ(caption, "Работа");
+    EXPECT_TRUE(asked.empty()) << asked.front();
+}
+
+// The composer sends on the frame's own client: the job's lines reach the frame's
+// journal, and the message ends in the sent folder.
+TEST_F(MailWindowsTest, AMessageSentFromTheFramesComposerIsJournalledAndFiled) {
+    TBoxProperties p = TBoxProperties::Load(db, box);
+    p.Server.SMTPHost = "127.0.0.1";
+    p.Server.SMTPPort = ServerVar("QB_SMTP_PORT");
+    p.Server.SMTPAutoTLS = true;
+    p.Server.User = ServerVar("QB_SMTP_USER");
+    p.Server.Password = ServerVar("QB_SMTP_PASSWORD");
+    p.Save(db, box);
+    frame->Client.TlsCaFile = ServerVar("QB_TEST_CA");
+    const std::string token = UniqueToken();
+
+    FocusFolder(inbox);
+    frame->NewMessage();
+    QPointer<QWidget> window = composer(QStringLiteral("frmNewMessage"));
+    ASSERT_NE(window, nullptr);
+    window->findChild<QLineEdit*>(QStringLiteral("edTo"))
+        ->setText(QString::fromStdString("to-" + token + "@example.test"));
+    window->findChild<QLineEdit*>(QStringLiteral("edSubj"))->setText(QString::fromStdString("Привет " + token));
+    window->findChild<QToolButton*>(QStringLiteral("btnSendMessage"))->click();
+    const std::string sent = "Отправка писем - завершено (отправлено писем: 1)";
+    ProcessEventsUntil([&] {
+        for (const std::string& line : journal.Lines())
+            if (line.find(sent) != std::string::npos) return true;
+        return false;
+    });
+    EXPECT_FALSE(window);  // closed and freed on "Отправить"
+    EXPECT_EQ(DeliveredMessages(token, 1).size(), 1u);
+    EXPECT_EQ(Scalar("select count(*) from ZOLT$MESSAGES where folder_id = " +
+                     std::to_string(FolderOf(db, box, mail::kFolderSent))),
+              1);
     EXPECT_TRUE(asked.empty()) << asked.front();
 }
 
