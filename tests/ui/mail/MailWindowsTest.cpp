@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include "FrameFixture.h"
 #include "support/TestServers.h"
-#include "text/Cp1251.h"
 #include "transport/MailBox.h"
 #include "mail/FoldersData.h"
 #include "support/ui/ModalAnswer.h"
@@ -106,15 +106,25 @@ TEST_F(MailWindowsTest, NewAnswerForwardAndADoubleClickInTheOutboxOpenComposers)
 }
 
 TEST_F(MailWindowsTest, TheMailboxCommandsOpenTheWizardAndThePropertiesModally) {
-    QPointer<QWidget> seen;
     WhenModalOpens([&](QWidget* modal) {
-        seen = modal;
-        EXPECT_NE(qobject_cast<ui::TfrmWizardNewMailBox*>(modal), nullptr);
-        static_cast<QDialog*>(modal)->done(QDialog::Rejected);
+        auto* wizard = qobject_cast<ui::TfrmWizardNewMailBox*>(modal);
+        ASSERT_NE(wizard, nullptr);
+        const char* const fields[][2] = {{"edCaption", "Дом"},           {"edFio", "Анна"},
+                                         {"edEmail", "anna@example.com"}, {"edPop3Host", "127.0.0.1:1"},
+                                         {"edSmtpHost", "127.0.0.1:1"},   {"edUser", "anna"},
+                                         {"edPassword", "secret"}};
+        auto* next = wizard->findChild<QPushButton*>(QStringLiteral("btnNext"));
+        for (int page = 0; page < 5; ++page) {
+            for (const auto& f : fields)
+                if (auto* edit = wizard->findChild<QLineEdit*>(QString::fromLatin1(f[0])); edit->isVisible())
+                    edit->setText(QString::fromUtf8(f[1]));
+            ProcessEventsUntil([&] { return !wizard->Probing(); });
+            next->click();
+        }
     });
     frame->CreateBox();
     EXPECT_TRUE(AllModalsAnswered());
-    EXPECT_EQ(frame->Tree().Model().rowCount(), 1);  // nothing made, nothing rebuilt
+    EXPECT_EQ(frame->Tree().Model().rowCount(), 2);  // the new mailbox, for the frame's user
 
     std::string caption;
     WhenModalOpens([&](QWidget* modal) {
