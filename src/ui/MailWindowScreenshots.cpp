@@ -1,5 +1,6 @@
 #include "ui/MailWindowScreenshots.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -52,10 +53,14 @@ void fillSampleSettings(db::Connection& database, std::int64_t boxId) {
     p.Save(database, boxId);
 }
 
-void takeComposerShot(const QDir& dir, TmainForm& mainForm, db::Connection& database, std::int64_t boxId) {
+void takeComposerShot(const QDir& dir, TmainForm& mainForm, std::int64_t boxId) {
+    // Opened as "Создать" opens it, for the mailbox the tree has focused.
     TframeMail& frame = mainForm.Frame();
-    if (!frame.PrepareClient(boxId)) return;
-    TframeMessage* composer = TframeMessage::OpenNew(frame.Client, database);
+    frame.NewMessage();
+    TframeMessage* composer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("frmNewMessage")) composer = w->findChild<TframeMessage*>();
+    if (!composer) return;
     QWidget* window = composer->window();
     setText(*window, "edTo", "Иван Петров <ivan@example.ru>");
     setText(*window, "edSubj", "Отчёт за ноябрь");
@@ -117,7 +122,7 @@ void takeParamsShots(const QDir& dir, TmainForm& mainForm, db::Connection& datab
 
 void TakeMailWindowScreenshots(const QDir& dir, TmainForm& mainForm, db::Connection& database, std::int64_t boxId) {
     fillSampleSettings(database, boxId);
-    takeComposerShot(dir, mainForm, database, boxId);
+    takeComposerShot(dir, mainForm, boxId);
     takeWizardShots(dir, mainForm, database);
     takeParamsShots(dir, mainForm, database, boxId);
 }
