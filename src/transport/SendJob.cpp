@@ -60,7 +60,10 @@ void TSendJob::SendMail() {
         error = e.what();
     }
     endSteps();
-    if (!error.empty()) reportError(error);
+    if (!error.empty())
+        reportError(error);
+    else if (!rowError_.empty())
+        showErrorBox(rowError_);
 }
 
 void TSendJob::sendRows() {
@@ -123,6 +126,10 @@ void TSendJob::endSteps() {
 
 void TSendJob::reportError(const std::string& text) {
     job_.SetStatus(text);
+    showErrorBox(text);
+}
+
+void TSendJob::showErrorBox(const std::string& text) {
     TMailClient& client = job_.Client();
     if (client.ShowErrorBox) {
         auto show = client.ShowErrorBox;
@@ -137,7 +144,11 @@ void TSendJob::SendOne(const std::string& from, const std::string& to, int64_t i
     try {
         sendRow(from, recipient, id, subject, body, lines);
     } catch (const std::exception& e) {
-        job_.SetStatus(W("Ошибка отправки письма для ") + recipient + ": " + e.what());
+        const std::string text = W("Ошибка отправки письма для ") + recipient + ": " + e.what();
+        job_.SetStatus(text);
+        // A job for one message (the composer's) has nothing else to report: the user
+        // learns of the refusal as of any other failure of the job.
+        if (job_.Settings().MessageId != 0) rowError_ = text;
     }
 }
 

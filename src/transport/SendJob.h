@@ -36,7 +36,8 @@ public:
     ~TSendJob();
 
     void SendMail();
-    // Sends one row; its errors end in a status line of their own.
+    // Sends one row; its errors end in a status line of their own, and in a job for that
+    // one row, in the error box when the job ends.
     void SendOne(const std::string& from, const std::string& to, int64_t id, const std::string& subject,
                  const std::string& body, const std::string& lines);
     // The composed body of a row without a stored source: the text and the row's
@@ -54,6 +55,7 @@ private:
                  const std::string& body, const std::string& lines);
     void endSteps();
     void reportError(const std::string& text);
+    void showErrorBox(const std::string& text);
 
     TMailThread& job_;
     std::unique_ptr<db::Transaction> work_;  // attachments and MarkSent
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<TSmtpClient> smtp_;
     int processed_ = 0;
     int accepted_ = 0;
+    std::string rowError_;  // a job for one row: why that row failed
     // A row broke off inside a mail transaction; the next one starts with RSET.
     bool transactionOpen_ = false;
 };

@@ -211,11 +211,23 @@ TEST_F(SendJob, RefusedRecipientFailsItsRowAndTheNextRowStillGoes) {
     EXPECT_EQ(Row(second).folderId, client.SentId);
     EXPECT_EQ(Delivered(t, 1).size(), 1u);
 
+    // A refused row is a status line in a run over the outbox; a job for that row alone
+    // (the composer's) also ends with it in the error box.
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("box:", 0) == 0; }),
+              0);
+
     // A single row asked for by id goes out even from the sent folder.
     events.clear();
     Send(second);
     EXPECT_EQ(StatusLines().back(), summary(1));
     EXPECT_EQ(Delivered("plain " + t, 2).size(), 2u);
+
+    events.clear();
+    Send(first);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "box:Ошибка отправки письма для " + to +
+                                 ": Команда MAIL TO. [501 <Иван>: recipient address must contain a domain\r\n]");
+    EXPECT_EQ(Row(first).folderId, client.OutboxId);
 }
 
 TEST_F(SendJob, CancelBeforeTheStartAndBetweenRows) {

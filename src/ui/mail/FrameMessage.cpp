@@ -1,6 +1,7 @@
 #include "ui/mail/FrameMessage.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFormLayout>
@@ -14,6 +15,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 #include "shell/Func.h"
 #include "text/Cp1251.h"
@@ -130,6 +133,14 @@ TframeMessage::TframeMessage(QWidget* parent) : QWidget(parent) {
             [this](const QPoint& at) { pmParts->popup(lvParts->viewport()->mapToGlobal(at)); });
     connect(lvParts, &QListWidget::itemDoubleClicked, this, &TframeMessage::OpenAttachment);
 
+    constexpr int kSavedPollMs = 20;
+    savedTimer_.setInterval(kSavedPollMs);
+    connect(&savedTimer_, &QTimer::timeout, this, &TframeMessage::savedForSending);
+    // The program does not end under a store still being written.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (Saving()) saving_.wait();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 4);
     layout->addWidget(bar);
@@ -181,6 +192,7 @@ TframeMessage* TframeMessage::open(Kind kind, TMailClient& client, db::Connectio
         form->OnClose = [form](TAppForm::CloseAction&) { form->setObjectName(QString()); };
         form->SetFreeOnClose(true);
         frame = new TframeMessage(form);
+        form->installEventFilter(frame);
         auto* layout = new QVBoxLayout(form);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(frame);
@@ -243,19 +255,73 @@ void TframeMessage::SaveMessage() {
 }
 
 void TframeMessage::SendMessage() {
+    if (Saving()) return;
+    TMessageDraft draft;
     try {
         CheckRecipients();
-        SaveMessage();
-        // The client may have been pointed at another mailbox since the window opened.
-        client_->BoxId = boxId_;
-        std::string error;
-        if (!client_->LoadBoxSettings(error)) throw Error(error);
-        client_->StartSend(messageId_);
+        if (!database_) throw Error(W("Нет соединения с базой данных"));
+        draft = Draft();
+    } catch (const std::exception& e) {
+        showError(e);
+        return;
+    }
+    setBusy(true);
+    saving_ = std::async(std::launch::async,
+                         [database = database_, outbox = outboxId_, id = messageId_, d = std::move(draft)] {
+                             SaveResult r{id, {}};
+                             try {
+                                 r.id = SaveToOutbox(*database, outbox, d, id);
+                             } catch (const std::exception& e) {
+                                 r.error = e.what();
+                             }
+                             return r;
+                         });
+    savedTimer_.start();
+}
+
+void TframeMessage::savedForSending() {
+    if (!Saving() || saving_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    savedTimer_.stop();
+    const SaveResult saved = saving_.get();
+    setBusy(false);
+    if (!saved.error.empty()) {
+        showError(Error(saved.error));
+        return;
+    }
+    messageId_ = saved.id;
+    try {
+        startSend();
     } catch (const std::exception& e) {
         showError(e);
         return;
     }
     window()->close();
+}
+
+void TframeMessage::startSend() {
+    // The client may have been pointed at another mailbox since the window opened.
+    client_->BoxId = boxId_;
+    std::string error;
+    if (!client_->LoadBoxSettings(error)) throw Error(error);
+    client_->StartSend(messageId_);
+}
+
+void TframeMessage::setBusy(bool busy) {
+    for (QWidget* w : std::initializer_list<QWidget*>{btnSendMessage, btnAttach, edFrom, edTo, edSubj, edBody, lvParts})
+        w->setEnabled(!busy);
+    if (busy)
+        window()->setCursor(Qt::BusyCursor);
+    else
+        window()->unsetCursor();
+}
+
+// While the message is being stored the window stays: closing it would drop the send.
+bool TframeMessage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::Close && Saving()) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TframeMessage::showError(const std::exception& e) { ShowMessageBox(e.what(), W("Ошибка"), kMbOk | kMbIconError); }

@@ -9,9 +9,11 @@
 // What the composer does to data is TMessageDraft's (transport/MessageDraft.h); the
 // frame maps the draft to its fields and its attachment list.
 
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "transport/MessageDraft.h"
@@ -60,8 +62,10 @@ public:
     // was when the store refuses.
     void SaveMessage();
     // "Отправить": check, store, start the send job, close. An error is shown and the
-    // window stays.
+    // window stays. Storing a message with large attachments takes a while: it runs on a
+    // thread of its own while the window waits, disabled and not to be closed.
     void SendMessage();
+    bool Saving() const { return saving_.valid(); }
 
     // "Прикрепить": a file the user picks; AddAttachmentFile adds one by its path.
     void AddAttachment();
@@ -75,12 +79,22 @@ public:
     // The message as it stands in the fields.
     TMessageDraft Draft() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct SaveResult {
+        int64_t id = 0;
+        std::string error;  // empty when stored
+    };
     enum class Kind { New, Answer, Forward, Edit };
     static TframeMessage* open(Kind kind, TMailClient& client, db::Connection& database, int64_t messageId);
     void bindTo(TMailClient& client);
     int selectedAttachment() const;
     void showError(const std::exception& e);
+    void savedForSending();
+    void startSend();
+    void setBusy(bool busy);
 
     QToolButton* btnSendMessage;
     QToolButton* btnAttach;
@@ -97,6 +111,8 @@ private:
     int64_t outboxId_ = 0;
     int64_t messageId_ = 0;
     std::vector<TDraftAttachment> attachments_;
+    std::future<SaveResult> saving_;  // the store of "Отправить" under way; joined when freed
+    QTimer savedTimer_;
 };
 
 }  // namespace qb::ui

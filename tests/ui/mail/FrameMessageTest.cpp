@@ -268,6 +268,32 @@ TEST_F(ComposerTest, ASendErrorReachesTheJournalAndAnErrorBox) {
               1);
 }
 
+// The store runs off the UI thread: meanwhile the window is disabled and stays open;
+// a store that fails leaves it open and usable, with the error shown.
+TEST_F(ComposerTest, TheWindowWaitsForTheStoreAndKeepsAFailedOne) {
+    TframeMessage* frame = TframeMessage::OpenNew(client, db);
+    QPointer<QWidget> window = frame->window();
+    child<QLineEdit>(frame, "edTo")->setText(QStringLiteral("anna@example.test"));
+    send(frame);
+    EXPECT_TRUE(frame->Saving());
+    EXPECT_FALSE(child<QToolButton>(frame, "btnSendMessage")->isEnabled());
+    EXPECT_FALSE(window->close());
+    test::ProcessEventsUntil([&] { return finished > 0 && !window; });
+    EXPECT_EQ(count("select count(*) from ZOLT$MESSAGES"), 1);
+
+    client.OutboxId = 0;  // a mailbox without an outbox: the store refuses
+    frame = TframeMessage::OpenNew(client, db);
+    window = frame->window();
+    child<QLineEdit>(frame, "edTo")->setText(QStringLiteral("anna@example.test"));
+    send(frame);
+    test::ProcessEventsUntil([&] { return !frame->Saving(); });
+    EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{"Ошибка|У почтового ящика нет папки исходящих писем"});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(child<QToolButton>(frame, "btnSendMessage")->isEnabled());
+    EXPECT_EQ(frame->MessageID(), 0);
+    EXPECT_EQ(count("select count(*) from ZOLT$MESSAGES"), 1);
+}
+
 TEST_F(ComposerTest, EditingAnOutboxMessageUpdatesItsRow) {
     TframeMessage* frame = TframeMessage::OpenNew(client, db);
     child<QLineEdit>(frame, "edTo")->setText(QStringLiteral("anna@example.test"));
