@@ -1,8 +1,8 @@
 // "Отправить" in the composer with two attachments through the loopback Exim (STARTTLS,
-// AUTH): how long the UI thread is held by the click (recipients, the MIME message, the
-// outbox row with its attachment rows, the start of the job), how long the send job
-// takes on its own thread until the message is filed as sent, and the longest gap of a
-// 10 ms timer on the UI thread meanwhile.
+// AUTH): how long the click itself holds the UI thread, how long it takes until the
+// message is filed as sent (the MIME message, the outbox row with its attachment rows
+// and the send, all off the UI thread), and the longest gap of a 10 ms timer on the UI
+// thread meanwhile.
 //
 //   bench_compose_send [WORKDIR] [MB]
 // MB (default 10) is the size of each attachment. WORKDIR (default /tmp/qb-bench-compose)
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
               << "two attachments of " << megabytes << " MB each\n"
               << "the message alone (" << composed / 1024 << " KB) is composed in " << compose * 1000 << " ms\n"
               << "UI thread held by the click: " << click * 1000 << " ms\n"
-              << "click to filed as sent: " << total * 1000 << " ms (the job: " << (total - click) * 1000 << " ms)\n"
+              << "click to filed as sent: " << total * 1000 << " ms\n"
               << "longest UI gap while the job ran: " << longestGap << " ms\n";
     qb::bench::StopServers(servers);
     return 0;
