@@ -17,6 +17,7 @@
 #include "ui/FrmProgramSettings.h"
 #include "ui/MailWindows.h"
 #include "ui/base/QtText.h"
+#include "ui/boxes/FrmDispatch.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayIcon.h"
 #include "ui/base/UiFunc.h"
@@ -122,6 +123,12 @@ void TmainForm::FormCreate(const QString& instanceName) {
         dialog.raise();
         dialog.activateWindow();
     };
+    // The frame has pointed its client at the mailbox; the dispatcher lists through it.
+    frame_->Hooks.ShowDispatcher = [this](TMailClient& client, std::int64_t) {
+        TfrmDispatch& dialog = DispatchDialog();
+        dialog.SetClient(&client);
+        dialog.exec();
+    };
 
     try {
         dm_.OpenStore([this](const std::string& title, const std::string& text) { ShowNotice(title, text); });
@@ -145,6 +152,11 @@ TfrmFilters& TmainForm::FiltersDialog() {
 TfrmProgramSettings& TmainForm::ProgramSettingsDialog() {
     if (!settingsDialog_) settingsDialog_ = std::make_unique<TfrmProgramSettings>(dm_.Settings.Path(), this);
     return *settingsDialog_;
+}
+
+TfrmDispatch& TmainForm::DispatchDialog() {
+    if (!dispatchDialog_) dispatchDialog_ = std::make_unique<TfrmDispatch>(this);
+    return *dispatchDialog_;
 }
 
 void TmainForm::trayIconHide() {

@@ -19,6 +19,7 @@ class Tdm;
 namespace qb::ui {
 
 class TframeMail;
+class TfrmDispatch;
 class TfrmFilters;
 class TfrmProgramSettings;
 class TSingleInstance;
@@ -48,6 +49,8 @@ public:
     TfrmProgramSettings& ProgramSettingsDialog();
     // The rules dialog, made on first use and kept (shown without modality).
     TfrmFilters& FiltersDialog();
+    // The mail dispatcher, made on first use and kept.
+    TfrmDispatch& DispatchDialog();
 
     // New mail arrived: animates the tray icon and shows a balloon while the window is
     // hidden and the animation option is on. Callable from any thread; never waits.
@@ -86,6 +89,8 @@ private:
     std::unique_ptr<TSingleInstance> singleInstance_;
     std::unique_ptr<TfrmProgramSettings> settingsDialog_;
     std::unique_ptr<TfrmFilters> filtersDialog_;
+    // Goes before the frame, whose client it names.
+    std::unique_ptr<TfrmDispatch> dispatchDialog_;
     bool anotherCopy_ = false;
     std::string storeError_;
 };

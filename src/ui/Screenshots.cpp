@@ -11,6 +11,7 @@
 #include "transport/MailClient.h"
 #include "transport/ZOLTMessage.h"
 #include "ui/FrmProgramSettings.h"
+#include "ui/DialogScreenshots.h"
 #include "ui/FrmStatus.h"
 #include "ui/MailWindowScreenshots.h"
 #include "ui/MainForm.h"
@@ -110,6 +111,7 @@ void TakeScreenshots(const QString& folder, TmainForm& mainForm, TfrmStatus& jou
     journal.ShowJournal();
     SaveGrab(journal, dir, "journal.png");
     if (open) TakeRuleScreenshots(dir, mainForm, *database);
+    TakeDialogScreenshots(dir, mainForm);
 }
 
 }  // namespace qb::ui

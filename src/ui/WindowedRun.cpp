@@ -13,6 +13,7 @@
 #include "ui/MainForm.h"
 #include "ui/Screenshots.h"
 #include "ui/TrayIcons.h"
+#include "ui/base/AutoMnemonics.h"
 #include "ui/base/KeyboardCues.h"
 #include "ui/base/UiFunc.h"
 #include "ui/mail/FrameMail.h"
@@ -83,6 +84,7 @@ int RunWindowed(int argc, char** argv) {
     // ends when the main window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     TKeyboardCues::Install(app);
+    TAutoMnemonics mnemonics;
     try {
         return runWindowed();
     } catch (const std::exception& e) {

@@ -24,7 +24,7 @@ users+=" mail1 mail2 mail3 mail4"
 users="$users edge1 edge2 edge3 edge4 edge1-fb edge2-fb"
 hashed=hashed
 # The receive-all walk and the mail dispatcher.
-users="$users all1 all2 all3 all4 disp1 disp2 disp3 disp4"
+users="$users all1 all2 all3 all4 disp1 disp2 disp3 disp4 walk1 walk2 walk3"
 
 stop_one() {
   local base=$1

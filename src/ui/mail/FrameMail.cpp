@@ -21,6 +21,7 @@
 #include "ui/mail/MailIcons.h"
 #include "ui/mail/MessageList.h"
 #include "ui/mail/MessageViewer.h"
+#include "ui/mail/ReceiveAllWalk.h"
 #include "ui/mail/StartPage.h"
 
 namespace qb::ui {
@@ -88,7 +89,7 @@ TframeMail::TframeMail(QWidget* parent) : QWidget(parent), Dialogs(TMailDialogs:
 }
 
 TframeMail::~TframeMail() {
-    if (!sessions_.empty()) StopJobs();
+    if (!sessions_.empty() || walk_) StopJobs();
 }
 
 void TframeMail::buildMenus() {

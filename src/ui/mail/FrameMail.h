@@ -47,6 +47,7 @@ class IJournal;
 class TFolderTreePane;
 class TMessageListPane;
 class TMessageViewerPane;
+class TReceiveAllWalk;
 class TStartPage;
 
 class TframeMail : public QWidget {
@@ -124,14 +125,21 @@ public:
     bool PrepareClient(std::int64_t boxId);
     void ReceiveBox(std::int64_t boxId);
     void FillReceiveMenu();
+    // Receives every mailbox of the user, one after another (TReceiveAllWalk); refused
+    // with a journal line while a walk is under way.
     void ReceiveAll();
+    bool ReceivingAll() const { return walk_ != nullptr; }
     // Published completion handler: recounts every node and reopens the list.
     void DoAfterRecieve();
+    // The automatic check: every mailbox, as ReceiveAll, reporting to the journal only;
+    // nothing when a walk is under way.
     void AutoRecieveTimer();
     // A receive of the mailbox may start (false while one runs); EndReceive frees it.
     bool BeginReceive(std::int64_t boxId);
     void EndReceive(std::int64_t boxId);
     bool Receiving(std::int64_t boxId) const { return receiving_.count(boxId) != 0; }
+    // Gives a receive's own client what the main window gave the frame's client.
+    void CopyReceiveSettings(TMailClient& client) const;
 
     // Journal lines of the mail client's OnStatus and OnMessage and of the engine's
     // OnStatus and OnFiltered. OnMessageInfo and OnFilterInfo run on the job's thread.
@@ -166,6 +174,8 @@ public:
     QAction& ForwardAction() const { return *actForward_; }
 
 private:
+    friend class TReceiveAllWalk;
+
     // One receive's own client and engine. The waiter thread sees the job end and hands
     // the session back to the UI thread to be freed.
     struct ReceiveSession {
@@ -193,10 +203,15 @@ private:
     void onRowActivated();
 
     void prepareSorter(TFilterEngine& engine, std::int64_t boxId, bool coalesceRefresh);
-    bool prepareClient(TMailClient& client, TFilterEngine& engine, std::int64_t boxId);
+    // `quiet`: a mailbox whose settings cannot be read is reported in the journal, not in
+    // a message box.
+    bool prepareClient(TMailClient& client, TFilterEngine& engine, std::int64_t boxId, bool quiet = false);
     void startSession(std::int64_t boxId);
     void endSession(std::int64_t boxId);
     void scheduleAfterReceive();
+    void startWalk(bool byTimer);
+    // The walk's last hand-over: it is freed once the call has returned.
+    void walkEnded(TReceiveAllWalk* walk);
 
     void addJournalLine(const std::string& line);
     int ask(const std::string& text, const std::string& title, unsigned flags);
@@ -216,6 +231,7 @@ private:
 
     std::map<std::int64_t, std::unique_ptr<ReceiveSession>> sessions_;
     std::set<std::int64_t> receiving_;
+    std::unique_ptr<TReceiveAllWalk> walk_;
 
     QToolBar* tbMain;
     QToolButton* btnGetMail;

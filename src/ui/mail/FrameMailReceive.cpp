@@ -16,6 +16,7 @@
 #include "ui/mail/FolderTree.h"
 #include "ui/mail/FrameMail.h"
 #include "ui/mail/MailIcons.h"
+#include "ui/mail/ReceiveAllWalk.h"
 
 namespace qb::ui {
 
@@ -36,14 +37,17 @@ void TframeMail::prepareSorter(TFilterEngine& engine, std::int64_t boxId, bool c
     engine.Prepare(0);
 }
 
-bool TframeMail::prepareClient(TMailClient& client, TFilterEngine& engine, std::int64_t boxId) {
+bool TframeMail::prepareClient(TMailClient& client, TFilterEngine& engine, std::int64_t boxId, bool quiet) {
     client.Database = database_;
     client.BoxId = boxId;
     client.Engine = &engine;
     client.OnMessage = [this](TMailClient& c, TZOLTMessage& m) { OnMessageInfo(c, m); };
     std::string error;
     if (!client.LoadBoxSettings(error)) {
-        ask(error, "Quillbay", kMbOk);
+        if (quiet)
+            addJournalLine(BoxStatusLine(boxId, error));
+        else
+            ask(error, "Quillbay", kMbOk);
         return false;
     }
     client.OnStart = [this](TMailClient& c) { addJournalLine(BoxStartedLine(c.BoxId)); };
@@ -70,16 +74,19 @@ void TframeMail::ReceiveBox(std::int64_t boxId) {
     startSession(boxId);
 }
 
-void TframeMail::startSession(std::int64_t boxId) {
-    auto session = std::make_unique<ReceiveSession>();
-    TMailClient& c = session->client;
-    // What the main window gave the frame's client, every receive gets too.
+void TframeMail::CopyReceiveSettings(TMailClient& c) const {
     c.MainThread = Client.MainThread;
     c.Cipher = Client.Cipher;
     c.TlsCaFile = Client.TlsCaFile;
     c.NotifyNewMail = Client.NotifyNewMail;
     c.RunConverter = Client.RunConverter;
     c.ShowErrorBox = Client.ShowErrorBox;
+}
+
+void TframeMail::startSession(std::int64_t boxId) {
+    auto session = std::make_unique<ReceiveSession>();
+    TMailClient& c = session->client;
+    CopyReceiveSettings(c);
     prepareSorter(session->engine, boxId, true);
     if (!prepareClient(c, session->engine, boxId)) {
         EndReceive(boxId);
@@ -115,18 +122,28 @@ void TframeMail::FillReceiveMenu() {
     connect(all, &QAction::triggered, this, &TframeMail::ReceiveAll);
 }
 
-void TframeMail::ReceiveAll() {
+void TframeMail::ReceiveAll() { startWalk(false); }
+
+void TframeMail::AutoRecieveTimer() { startWalk(true); }
+
+void TframeMail::startWalk(bool byTimer) {
     if (!database_) return;
-    if (!Hooks.ReceiveAll) {
-        notAvailable();
+    if (walk_) {
+        // The walk under way reaches every mailbox anyway; a tick need not say so.
+        if (!byTimer) addJournalLine(W("Получение почты всех ящиков уже выполняется"));
         return;
     }
-    Hooks.ReceiveAll(*this);
+    walk_ = std::make_unique<TReceiveAllWalk>(*this, byTimer);
+    walk_->Start();
 }
 
-void TframeMail::AutoRecieveTimer() {
-    const std::int64_t box = FocusedBoxID();
-    if (box != 0 && database_) ReceiveBox(box);
+void TframeMail::walkEnded(TReceiveAllWalk* walk) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, walk] {
+            if (walk_.get() == walk) walk_.reset();
+        },
+        Qt::QueuedConnection);
 }
 
 void TframeMail::SetAutoCheck(bool enabled, int ms) {
@@ -160,13 +177,14 @@ void TframeMail::DoAfterRecieve() {
 void TframeMail::StopJobs() {
     Client.Cancel();
     for (auto& [box, session] : sessions_) session->client.Cancel();
+    if (walk_) walk_->Stop();
     std::atomic<bool> clientDone{false};
     std::thread waiter([&] {
         Client.WaitForJobs();
         clientDone = true;
     });
     // Jobs may be waiting for the UI thread, so events keep being handled meanwhile.
-    while (!clientDone || !sessions_.empty())
+    while (!clientDone || !sessions_.empty() || walk_)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     waiter.join();
 }

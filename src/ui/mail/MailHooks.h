@@ -36,10 +36,6 @@ struct TMailHooks {
     // The mail dispatcher, modal. The frame's client and engine have been pointed at the
     // mailbox (PrepareSorter, PrepareClient); the dialog sets the listing events it needs.
     std::function<void(TMailClient& client, std::int64_t boxId)> ShowDispatcher;
-    // "Получить почту(все ящики)": the receive-all worker. It may call the frame's
-    // PrepareSorter/PrepareClient on the UI thread for each mailbox, and must keep to
-    // BeginReceive/EndReceive so that no mailbox is received twice at once.
-    std::function<void(TframeMail& frame)> ReceiveAll;
 };
 
 }  // namespace qb::ui

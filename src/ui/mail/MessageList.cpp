@@ -1,16 +1,13 @@
 #include "ui/mail/MessageList.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMenu>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "ui/base/QtText.h"
+#include "ui/mail/FrmGridWizard.h"
 #include "ui/mail/MessageListModel.h"
 
 namespace qb::ui {
@@ -234,30 +231,9 @@ void TMessageListPane::SaveLayout() {
 }
 
 void TMessageListPane::ShowLayoutWizard() {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("frmGridWizard"));
-    dialog.setWindowTitle(U("Мастер сетки"));
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("lstColumns"));
-    list->setAccessibleName(U("Столбцы"));
-    QHeaderView* h = horizontalHeader();
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        auto* item = new QListWidgetItem(U(MessageColumnInfo(logical).caption), list);
-        item->setData(Qt::UserRole, logical);
-        item->setCheckState(h->isSectionHidden(logical) ? Qt::Unchecked : Qt::Checked);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return;
-    for (int i = 0; i < list->count(); ++i) {
-        const QListWidgetItem* item = list->item(i);
-        h->setSectionHidden(item->data(Qt::UserRole).toInt(), item->checkState() != Qt::Checked);
-    }
+    TfrmGridWizard wizard(currentLayout(), defaultLayout(), this);
+    if (wizard.exec() != QDialog::Accepted) return;
+    applyLayout(wizard.Result());
     SaveLayout();
 }
 

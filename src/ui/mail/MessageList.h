@@ -52,7 +52,7 @@ public:
     // Loads the saved layout ("mails") when settings.ini exists.
     void RestoreLayout();
     void SaveLayout();
-    // The column chooser, then SaveLayout.
+    // The grid layout wizard (which columns show, their order and widths), then SaveLayout.
     void ShowLayoutWizard();
 
     QTimer& MessageTimer() { return tmMessage_; }
