@@ -3,9 +3,11 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <set>
 
 #include "ui/base/QtText.h"
@@ -71,7 +73,14 @@ TDispatchList::TDispatchList(QWidget* parent) : QTreeView(parent), model_(new TD
     setItemDelegate(new FlagDelegate(*this));
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
-    for (int c = 0; c < TDispatchModel::kColumnCount; ++c) header()->resizeSection(c, TDispatchModel::DefaultWidth(c));
+    // The widths were chosen for a smaller font than most desktops have: a column is made
+    // wide enough for its caption to be read whole.
+    const QFontMetrics metrics(header()->font());
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 4;
+    for (int c = 0; c < TDispatchModel::kColumnCount; ++c) {
+        const int caption = metrics.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + margins;
+        header()->resizeSection(c, std::max(TDispatchModel::DefaultWidth(c), caption));
+    }
     // The rows keep the server's order until the user sorts by a column.
     header()->setSortIndicator(-1, Qt::DescendingOrder);
     setSortingEnabled(true);

@@ -94,7 +94,7 @@ TfrmGridWizard::TfrmGridWizard(const mail::TGridLayout& layout, const mail::TGri
     });
 
     fillList(0);
-    resize(440, 420);
+    resize(460, 560);
 }
 
 int TfrmGridWizard::currentRow() const {

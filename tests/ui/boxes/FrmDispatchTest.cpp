@@ -132,7 +132,10 @@ TEST_F(DispatchTest, ListsTheServerWithStoredMessagesMarkedReadWhileItWaits) {
     const int widths[] = {80, 68, 62, 56, 208, 208, 208, 92};
     for (int c = 0; c < 8; ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), U(captions[c]));
-        EXPECT_EQ(dialog.List().header()->sectionSize(c), widths[c]);
+        // At least the given width, and wide enough for the caption.
+        const int width = dialog.List().header()->sectionSize(c);
+        EXPECT_GE(width, widths[c]) << c;
+        EXPECT_GT(width, dialog.List().header()->fontMetrics().horizontalAdvance(U(captions[c]))) << c;
     }
     for (int r = 0; r < 4; ++r) {
         EXPECT_EQ(cell(r, 0), QString::number(r + 1));
