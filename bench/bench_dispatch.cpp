@@ -1,7 +1,8 @@
 // Lists a POP3 mailbox of 5,000 messages in the mail dispatcher and reports the time from
 // showing the window to its last row, next to the bare exchange the listing rests on
 // (log in, LIST, TOP i 0 for every line, QUIT) timed in the same run against the same
-// server: one TOP after another, and with as many outstanding as the listing keeps.
+// server: one TOP after another, with as many outstanding as the listing keeps, and that
+// again with the UIDL the listing sends to tell the messages stored already.
 //
 //   bench_dispatch [WORKDIR] [COUNT] [ROUNDS]
 // WORKDIR (default /tmp/qb-bench-dispatch) is wiped and holds the servers and the store;
@@ -68,13 +69,16 @@ void FillMaildir(const std::string& maildir, int uid, int count) {
 
 // The bare exchange: what any POP3 client has to do to see every message's headers,
 // one TOP after another, or with `window` of them outstanding as the listing keeps them.
-double BareListing(const std::string& port, int expected, int window) {
+// With `uidl`, also the UIDL the listing sends to tell the messages already stored.
+double BareListing(const std::string& port, int expected, int window, bool uidl = false) {
     QElapsedTimer t;
     t.start();
     qb::TPop3Client pop(qb::Pop3Settings{"127.0.0.1", port, "bench", "pw-bench"});
     if (!pop.Login()) throw std::runtime_error("login: " + pop.SocketError());
     std::vector<std::string> lines;
     if (!pop.List(lines)) throw std::runtime_error("LIST");
+    std::vector<std::string> uids;
+    if (uidl && !pop.Uidl(uids)) throw std::runtime_error("UIDL");
     std::vector<int> positions(lines.size());
     std::iota(positions.begin(), positions.end(), 1);
     int read = 0;
@@ -143,19 +147,22 @@ int main(int argc, char** argv) {
     // The same window of outstanding TOP commands as the listing's (Dovecot announces
     // PIPELINING).
     constexpr int kWindow = 16;
-    std::vector<double> bare, pipelined, ours;
+    std::vector<double> bare, pipelined, withUidl, ours;
     for (int r = 0; r < rounds; ++r) {
         bare.push_back(BareListing(port, count, 1));
         pipelined.push_back(BareListing(port, count, kWindow));
+        withUidl.push_back(BareListing(port, count, kWindow, true));
         ours.push_back(DispatcherListing(dialog, count));
     }
-    const double b = Median(bare), p = Median(pipelined), o = Median(ours);
+    const double b = Median(bare), p = Median(pipelined), u = Median(withUidl), o = Median(ours);
     std::printf("messages: %d, rounds: %d (medians)\n", count, rounds);
-    std::printf("bare LIST + TOP, one by one:   %.3f s, %.0f msg/s\n", b, count / b);
-    std::printf("bare LIST + TOP, %d at a time: %.3f s, %.0f msg/s\n", kWindow, p, count / p);
-    std::printf("dispatcher to last row:        %.3f s, %.0f msg/s\n", o, count / o);
+    std::printf("bare LIST + TOP, one by one:          %.3f s, %.0f msg/s\n", b, count / b);
+    std::printf("bare LIST + TOP, %d at a time:        %.3f s, %.0f msg/s\n", kWindow, p, count / p);
+    std::printf("bare LIST + UIDL + TOP, %d at a time: %.3f s, %.0f msg/s\n", kWindow, u, count / u);
+    std::printf("dispatcher to last row:               %.3f s, %.0f msg/s\n", o, count / o);
     std::printf("ratio (dispatcher / bare one by one): %.2f\n", o / b);
     std::printf("ratio (dispatcher / bare %d at a time): %.2f\n", kWindow, o / p);
+    std::printf("ratio (dispatcher / bare with UIDL, %d at a time): %.2f\n", kWindow, o / u);
     client.WaitForJobs();
     qb::bench::StopServers(servers);
     return 0;
