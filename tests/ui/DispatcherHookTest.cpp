@@ -45,6 +45,8 @@ TEST(DispatcherHookTest, TheFrameOpensTheDispatcherForTheMenusMailbox) {
     EXPECT_EQ(listedBox, box);
     EXPECT_TRUE(shown->Rows().empty());
     EXPECT_FALSE(shown->isVisible());
+    // The job's last status line comes after the rows; it needs the UI thread to land.
+    frame.StopJobs();
 }
 
 }  // namespace
