@@ -6,6 +6,7 @@
 //   bench_open_folder [WORKDIR] [COUNT]
 // WORKDIR (default /tmp/qb-bench-folder) is wiped and holds the store; COUNT defaults to
 // 100000. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// QB_BENCH_ROUNDS (default 7) sets how often the folder is opened, more for a profiler.
 
 #include <unistd.h>
 
@@ -161,7 +162,8 @@ int main(int argc, char** argv) {
     // pause the frame makes before it reloads the list (the work itself), several times.
     std::vector<double> open, openList, switchNode;
     double before = 0, after = 0;
-    for (int i = 0; i < 7; ++i) {
+    const int rounds = qEnvironmentVariableIsEmpty("QB_BENCH_ROUNDS") ? 7 : qEnvironmentVariableIntValue("QB_BENCH_ROUNDS");
+    for (int i = 0; i < rounds; ++i) {
         tree.setCurrentIndex(otherNode);
         frame.FolderTimer().stop();
         frame.OpenMessages();

@@ -1,10 +1,14 @@
 #include "ui/mail/MessageList.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/base/QtText.h"
 #include "ui/mail/FrmGridWizard.h"
@@ -23,11 +27,93 @@ QFont fontFrom(const std::string& text, const QFont& fallback) {
     return fallback;
 }
 
+// The grid's header. Its captions never change with the rows, yet the view asks for its
+// size after every reset of the list, and the stock answer measures every shown caption.
+// The height is kept until the font, the style or the shown columns change.
+class TMessageListHeader : public QHeaderView {
+public:
+    explicit TMessageListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    QSize sizeHint() const override {
+        const std::uint64_t hidden = hiddenSections();
+        if (height_ < 0 || hidden != hidden_) {
+            height_ = QHeaderView::sizeHint().height();
+            hidden_ = hidden;
+        }
+        return {length(), height_};
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) height_ = -1;
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    std::uint64_t hiddenSections() const {
+        std::uint64_t bits = count();
+        for (int i = 0; i < count() && i < 56; ++i)
+            if (isSectionHidden(i)) bits |= std::uint64_t{1} << (i + 8);
+        return bits;
+    }
+
+    mutable int height_ = -1;
+    mutable std::uint64_t hidden_ = 0;
+};
+
+// Draws a cell of plain text with one measure of the text (two more to shorten it when
+// it does not fit) instead of the several text layouts of the stock cell; cells with a
+// picture or the focus frame go the stock way.
+class TMessageListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if ((opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator)) ||
+            (opt.state & QStyle::State_HasFocus)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        painter->save();
+        painter->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        // Placed where the stock cell puts its single line of text.
+        const QFontMetricsF metrics(opt.font);
+        QString text = opt.text;
+        qreal advance = metrics.horizontalAdvance(text);
+        if (advance > textRect.width()) {
+            text = opt.fontMetrics.elidedText(text, opt.textElideMode, textRect.width());
+            advance = metrics.horizontalAdvance(text);
+        }
+        const QSize lineSize(textRect.width(), static_cast<int>(std::ceil(metrics.ascent() + metrics.descent())));
+        const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment, lineSize, textRect);
+        const Qt::Alignment horizontal = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+        qreal x = line.left();
+        if (horizontal & Qt::AlignRight) x += line.width() - advance;
+        else if (horizontal & Qt::AlignHCenter) x += (line.width() - advance) / 2;
+        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                    : QPalette::Text));
+        painter->setFont(opt.font);
+        painter->drawText(QPointF(x, line.top() + metrics.ascent()), text);
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 TMessageListPane::TMessageListPane(QWidget* parent) : QTableView(parent), model_(new TMessageListModel(this)) {
     setObjectName(QStringLiteral("dxdbgrdDBGRID"));
     setAccessibleName(U("Список писем"));
+    setHorizontalHeader(new TMessageListHeader(this));
+    setItemDelegate(new TMessageListDelegate(this));
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -38,6 +124,9 @@ TMessageListPane::TMessageListPane(QWidget* parent) : QTableView(parent), model_
     setWordWrap(false);
     setShowGrid(true);
     setAlternatingRowColors(false);
+    // A scroll bar that came and went with the folder's size would lay the whole pane
+    // out again, and repaint it, on every switch between a short and a long folder.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsMovable(true);

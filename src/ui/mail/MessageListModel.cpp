@@ -2,7 +2,8 @@
 
 #include <QDateTime>
 #include <QMimeData>
-#include <QRegularExpression>
+
+#include <cstdio>
 
 #include "db/Connection.h"
 #include "text/DateTime.h"
@@ -21,19 +22,32 @@ const TMessageColumnInfo kColumns[mail::kMessageColumnCount] = {
     {"Вложения", false, 30},   {"Прочитано", true, 40},
 };
 
+// dd.MM.yyyy HH:mm, written directly: the list formats several dates per painted row.
 QString dateText(TDateTime value) {
     if (value == 0) return {};
     const DateTimeParts p = DecodeDateTime(value);
-    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second))
-        .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d", p.day, p.month, p.year, p.hour, p.minute);
+    return QString::fromLatin1(text, n);
 }
 
 // TOEMAIL holds one recipient per line; the list shows them on one line.
 QString recipients(const std::string& lines) {
-    QStringList items;
-    for (const QString& line : ToQ(lines).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        items << line.trimmed();
-    return items.join(QStringLiteral(", "));
+    std::string joined;
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        std::size_t end = lines.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = lines.size();
+        std::string_view line(lines.data() + at, end - at);
+        const auto first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+            if (!joined.empty()) joined += ", ";
+            joined += line;
+        }
+        at = end + 1;
+    }
+    return ToQ(joined);
 }
 
 }  // namespace
@@ -42,7 +56,9 @@ QString MessageIdsMimeType() { return QStringLiteral("application/x-quillbay-mes
 
 const TMessageColumnInfo& MessageColumnInfo(int column) { return kColumns[column]; }
 
-TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent) {}
+// The clip is drawn once: the view asks for it for every painted cell of the column.
+TMessageListModel::TMessageListModel(QObject* parent)
+    : QAbstractTableModel(parent), attachmentIcon_(AttachmentIcon()) {}
 
 TMessageListModel::~TMessageListModel() = default;
 
@@ -151,7 +167,7 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const {
             if (index.column() == mail::kColAttchs) return r->Attchs == 1 ? U("есть вложения") : QString();
             return display(*r, index.column()).toString();
         case Qt::DecorationRole:
-            if (index.column() == mail::kColAttchs && r->Attchs == 1) return AttachmentIcon();
+            if (index.column() == mail::kColAttchs && r->Attchs == 1) return attachmentIcon_;
             return {};
         case Qt::FontRole: {
             QFont font = style.font.value_or(QFont());
@@ -170,7 +186,7 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const {
 QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= mail::kMessageColumnCount) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return U(kColumns[section].caption);
-    if (role == Qt::DecorationRole && section == mail::kColAttchs) return AttachmentIcon();
+    if (role == Qt::DecorationRole && section == mail::kColAttchs) return attachmentIcon_;
     return {};
 }
 

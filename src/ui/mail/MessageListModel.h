@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 
 #include <array>
 #include <memory>
@@ -88,6 +89,7 @@ private:
         QColor background;
     };
     std::array<ColumnStyle, mail::kMessageColumnCount> styles_;
+    QIcon attachmentIcon_;
 };
 
 }  // namespace qb::ui

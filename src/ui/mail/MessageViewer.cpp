@@ -180,7 +180,10 @@ QLineEdit* TMessageViewerPane::addField(const char* label, const char* name, QGr
     return field;
 }
 
+// Switching folders clears the preview each time; clearing panes that are already empty
+// would repaint them for nothing.
 void TMessageViewerPane::ClearPreview() {
+    if (!showing_) return;
     lvParts->clear();
     lvParts->hide();
     edBody->clear();
@@ -190,10 +193,12 @@ void TMessageViewerPane::ClearPreview() {
     edSubjectCaption->clear();
     edToCaption->clear();
     shown_ = {};
+    showing_ = false;
 }
 
 void TMessageViewerPane::Show(mail::TMessagePreview preview) {
     ClearPreview();
+    showing_ = true;
     shown_ = std::move(preview);
     edFromCaption->setText(ToQ(shown_.from));
     edFromCaption->setCursorPosition(0);

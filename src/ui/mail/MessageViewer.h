@@ -81,6 +81,8 @@ private:
     QMenu* pmAttach;
     TExtIconList icons_;
     mail::TMessagePreview shown_;
+    // Something is in the panes (Show ran since the last ClearPreview).
+    bool showing_ = false;
 };
 
 }  // namespace qb::ui

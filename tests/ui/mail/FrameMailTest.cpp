@@ -209,6 +209,29 @@ TEST_F(FrameMailTest, AMessageIsReadTwoHundredMillisecondsAfterItIsFocused) {
     EXPECT_TRUE(frame->ForwardAction().isEnabled());
 }
 
+// The recipients' lines are joined on one line, blank lines and spaces left out; dates
+// show to the minute. Leaving the folder clears the preview it showed.
+TEST_F(FrameMailTest, TheListShowsRecipientsOnOneLineAndDatesToTheMinute) {
+    const std::int64_t id = AddMessage(db, inbox, {.subject = "s", .to = "a@x.org\r\n  b@y.org \r\n\r\nВася <c@z.ru>\r\n",
+                                                   .lines = test::Crlf("Subject: s\n\nhi\n"), .body = "привет"});
+    {
+        db::Transaction tr(db);
+        db::ExecuteImmediate(tr, "update ZOLT$MESSAGES set createdt = '2024-03-05 07:08:09' where id = " +
+                                     std::to_string(id));
+        tr.Commit();
+    }
+    Start();
+    FocusFolder(inbox);
+    const TMessageListModel& model = frame->List().Model();
+    EXPECT_EQ(model.index(0, mail::kColToEmail).data().toString(), U("a@x.org, b@y.org, Вася <c@z.ru>"));
+    EXPECT_EQ(model.index(0, mail::kColCreateDT).data().toString(), U("05.03.2024 07:08"));
+    FocusMessage(id);
+    test::ProcessEventsUntil([&] { return !frame->Viewer().Memo()->toPlainText().isEmpty(); });
+    FocusFolder(FolderOf(db, box, kFolderTrash));
+    EXPECT_TRUE(frame->Viewer().Memo()->toPlainText().isEmpty());
+    EXPECT_TRUE(frame->Viewer().FromField()->text().isEmpty());
+}
+
 TEST_F(FrameMailTest, DroppedRowsMoveToTheFolderUnderThePointer) {
     const std::int64_t target = AddFolder(db, inbox, "Архив");
     const std::int64_t a = AddMessage(db, inbox, {.subject = "a"});
