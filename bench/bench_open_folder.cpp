@@ -6,7 +6,7 @@
 //   bench_open_folder [WORKDIR] [COUNT]
 // WORKDIR (default /tmp/qb-bench-folder) is wiped and holds the store; COUNT defaults to
 // 100000. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
-// QB_BENCH_ROUNDS (default 7) sets how often the folder is opened, more for a profiler.
+// QB_BENCH_ROUNDS (default 15) sets how often the folder is opened, more for a profiler.
 
 #include <unistd.h>
 
@@ -133,16 +133,18 @@ int main(int argc, char** argv) {
     fill(db, inbox, count);
     std::printf("store: %d messages written in %.1f s\n", count, msSince(start) / 1000);
 
-    // The page query alone: the first page, newest first, as the list reads it.
+    // The page query alone: the first page, newest first, as the list reads it. It is
+    // timed in the same rounds as the folder's opening, so that both meet the store in
+    // the same state (right after the rows are written it is still busy with them).
     std::vector<double> query;
-    for (int i = 0; i < 15; ++i) {
+    auto timeQuery = [&] {
         qb::mail::TMessagePager pager(db);
-        start = Clock::now();
+        const auto at = Clock::now();
         pager.Open({.folderId = inbox});
         const auto rows = pager.Fetch(qb::ui::TMessageListModel::kPageSize);
-        query.push_back(msSince(start));
-        if (rows.size() != std::min<std::size_t>(count, qb::ui::TMessageListModel::kPageSize)) return 1;
-    }
+        query.push_back(msSince(at));
+        return rows.size() == std::min<std::size_t>(count, qb::ui::TMessageListModel::kPageSize);
+    };
 
     QApplication app(argc, argv);
     qb::ui::TframeMail frame;
@@ -162,8 +164,9 @@ int main(int argc, char** argv) {
     // pause the frame makes before it reloads the list (the work itself), several times.
     std::vector<double> open, openList, switchNode;
     double before = 0, after = 0;
-    const int rounds = qEnvironmentVariableIsEmpty("QB_BENCH_ROUNDS") ? 7 : qEnvironmentVariableIntValue("QB_BENCH_ROUNDS");
+    const int rounds = qEnvironmentVariableIsEmpty("QB_BENCH_ROUNDS") ? 15 : qEnvironmentVariableIntValue("QB_BENCH_ROUNDS");
     for (int i = 0; i < rounds; ++i) {
+        if (!timeQuery()) return 1;
         tree.setCurrentIndex(otherNode);
         frame.FolderTimer().stop();
         frame.OpenMessages();

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -61,8 +62,8 @@ private:
     mutable std::uint64_t hidden_ = 0;
 };
 
-// Draws a cell of plain text with one measure of the text (two more to shorten it when
-// it does not fit) instead of the several text layouts of the stock cell; cells with a
+// Draws a cell of plain text with one layout of the text (one more when it has to be
+// shortened) instead of the several text layouts of the stock cell; cells with a
 // picture or the focus frame go the stock way.
 class TMessageListDelegate : public QStyledItemDelegate {
 public:
@@ -83,26 +84,32 @@ public:
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-        // Placed where the stock cell puts its single line of text.
-        const QFontMetricsF metrics(opt.font);
-        QString text = opt.text;
-        qreal advance = metrics.horizontalAdvance(text);
-        if (advance > textRect.width()) {
-            text = opt.fontMetrics.elidedText(text, opt.textElideMode, textRect.width());
-            advance = metrics.horizontalAdvance(text);
-        }
-        const QSize lineSize(textRect.width(), static_cast<int>(std::ceil(metrics.ascent() + metrics.descent())));
-        const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment, lineSize, textRect);
-        const Qt::Alignment horizontal = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-        qreal x = line.left();
-        if (horizontal & Qt::AlignRight) x += line.width() - advance;
-        else if (horizontal & Qt::AlignHCenter) x += (line.width() - advance) / 2;
         QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
         painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                                     : QPalette::Text));
         painter->setFont(opt.font);
-        painter->drawText(QPointF(x, line.top() + metrics.ascent()), text);
+        // One line placed where the stock cell puts it; laid out once, and again only
+        // when it has to be shortened.
+        QTextOption layoutOption;
+        layoutOption.setWrapMode(QTextOption::NoWrap);
+        layoutOption.setTextDirection(opt.direction);
+        layoutOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(opt.text, opt.font);
+        layout.setTextOption(layoutOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        layout.endLayout();
+        if (line.naturalTextWidth() > textRect.width()) {
+            layout.setText(opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width()));
+            layout.beginLayout();
+            line = layout.createLine();
+            line.setLineWidth(textRect.width());
+            layout.endLayout();
+        }
+        const QSize lineSize(textRect.width(), static_cast<int>(std::ceil(line.height())));
+        layout.draw(painter, QStyle::alignedRect(opt.direction, opt.displayAlignment, lineSize, textRect).topLeft());
         painter->restore();
     }
 };
