@@ -109,6 +109,11 @@ void TMailClient::StartJob(std::unique_ptr<TMailThread> job) {
     });
 }
 
+bool TMailClient::HasJobs() {
+    std::lock_guard lock(runningMutex_);
+    return !running_.empty();
+}
+
 void TMailClient::WaitForJobs() {
     std::list<Running> all;
     {

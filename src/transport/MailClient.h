@@ -111,6 +111,8 @@ public:
     void RunPrepared();
     void ReleasePrepared();
     bool HasPrepared() const { return prepared_ != nullptr; }
+    // True while a started job's thread has not been joined yet.
+    bool HasJobs();
 
     // Starts a receive job on a thread of its own.
     void StartReceive();

@@ -45,8 +45,8 @@ TEST(DispatcherHookTest, TheFrameOpensTheDispatcherForTheMenusMailbox) {
     EXPECT_EQ(listedBox, box);
     EXPECT_TRUE(shown->Rows().empty());
     EXPECT_FALSE(shown->isVisible());
-    // The job's last status line comes after the rows; it needs the UI thread to land.
-    frame.StopJobs();
+    // The listing's last status line is still waiting for the UI thread here: the window
+    // must close without a hang.
 }
 
 }  // namespace

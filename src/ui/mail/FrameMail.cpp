@@ -88,8 +88,10 @@ TframeMail::TframeMail(QWidget* parent) : QWidget(parent), Dialogs(TMailDialogs:
     showPageFor(nullptr);
 }
 
+// A job of the frame's own client may be waiting for the UI thread: joining it from the
+// client's destructor without handing events over would wait for ever.
 TframeMail::~TframeMail() {
-    if (!sessions_.empty() || walk_) StopJobs();
+    if (!sessions_.empty() || walk_ || Client.HasJobs()) StopJobs();
 }
 
 void TframeMail::buildMenus() {
