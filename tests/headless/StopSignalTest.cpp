@@ -13,7 +13,7 @@
 #include "support/InstalledCopy.h"
 #include "support/ScriptedPeer.h"
 #include "text/Cp1251.h"
-#include "transport/ServerIni.h"
+#include "transport/MailBox.h"
 
 namespace qb::test {
 namespace {
@@ -45,19 +45,14 @@ TEST(StopSignal, EndsAHeadlessRunThatWaitsOnASilentServer) {
         ScriptedPeer peer({HangingServer});
         db::Connection db(copy.StoreParams());
         {
-            TMemIni ini;
-            ini.WriteString(serverini::kSection, "POP3Host", "127.0.0.1");
-            ini.WriteString(serverini::kSection, "POP3Port", peer.Port());
-            ini.WriteString(serverini::kSection, "User", "joe");
-            ini.WriteInteger(serverini::kSection, "ServerTimeOut", 600);
-            db::Transaction tr(db);
-            db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX('box', 0)");
-            p.Execute();
-            const int64_t id = p.Field("ID").AsInt64();
-            p.Close();
-            db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :ini, EMAIL = 'joe@example.test' where ID = :id");
-            u.SetText("ini", EncryptText(ini.Render())).SetInt("id", id).Execute();
-            tr.Commit();
+            TBoxProperties box;
+            box.Caption = "box";
+            box.Email = "joe@example.test";
+            box.Server.POP3Host = "127.0.0.1";
+            box.Server.POP3Port = peer.Port();
+            box.Server.User = "joe";
+            box.Server.ServerTimeOut = "600";
+            CreateMailbox(db, box);
         }
 
         const pid_t pid = copy.Start({"command=get", "box=joe@example.test"});

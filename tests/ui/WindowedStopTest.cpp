@@ -11,12 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "db/Statement.h"
-#include "db/Transaction.h"
+#include "db/Connection.h"
 #include "support/ScriptedPeer.h"
 #include "support/TestStore.h"
 #include "support/ui/UiTestSupport.h"
-#include "transport/ServerIni.h"
+#include "transport/MailBox.h"
 
 namespace fs = std::filesystem;
 
@@ -40,19 +39,14 @@ void AddSilentMailbox(const std::string& store, const std::string& port) {
     db::ConnectionParams params = test::NewStoreParams();
     params.database = store;
     db::Connection db(params);
-    TMemIni ini;
-    ini.WriteString(serverini::kSection, "POP3Host", "127.0.0.1");
-    ini.WriteString(serverini::kSection, "POP3Port", port);
-    ini.WriteString(serverini::kSection, "User", "joe");
-    ini.WriteInteger(serverini::kSection, "ServerTimeOut", 600);
-    db::Transaction tr(db);
-    db::Statement p(tr, "select ID from ZOLT$PR_CREATEBOX('box', 0)");
-    p.Execute();
-    const int64_t id = p.Field("ID").AsInt64();
-    p.Close();
-    db::Statement u(tr, "update ZOLT$BOXES set SERVERINI = :ini, EMAIL = 'joe@example.test' where ID = :id");
-    u.SetText("ini", EncryptText(ini.Render())).SetInt("id", id).Execute();
-    tr.Commit();
+    TBoxProperties box;
+    box.Caption = "box";
+    box.Email = "joe@example.test";
+    box.Server.POP3Host = "127.0.0.1";
+    box.Server.POP3Port = port;
+    box.Server.User = "joe";
+    box.Server.ServerTimeOut = "600";
+    CreateMailbox(db, box);
 }
 
 TEST(WindowedStopTest, AStopSignalEndsTheProgramAsExitDoes) {
