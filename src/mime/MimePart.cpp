@@ -274,6 +274,16 @@ private:
     size_t decodedBudget_ = 0;
 };
 
+std::vector<THeaderField> ReadHeaderLines(const std::vector<std::string>& lines) {
+    std::vector<std::string_view> block;
+    block.reserve(lines.size());
+    for (const std::string& line : lines) {
+        if (line.empty()) return readFields(block, false);
+        block.push_back(line);
+    }
+    return readFields(block, true);
+}
+
 TMimeMessage TMimeMessage::Parse(std::string_view text) {
     TMimeMessage msg;
     TMimeReader(msg).Run(text);

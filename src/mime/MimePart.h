@@ -30,6 +30,11 @@ struct THeaderField {
     std::string value;  // unfolded and trimmed, not decoded
 };
 
+// The fields of a header block given line by line (without line ends), up to the first
+// empty line: the headers a parse of the same text would give its top part, read without
+// the body and parts (a TOP reply is all header).
+std::vector<THeaderField> ReadHeaderLines(const std::vector<std::string>& lines);
+
 class TMimePart {
 public:
     // The header block as received (without the empty line that ends it) and the body.

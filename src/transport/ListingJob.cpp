@@ -41,18 +41,21 @@ std::string_view restAfterFirst(std::string_view line) {
     throw Error(socketError.empty() ? W(refused) : socketError);
 }
 
+// The row of one TOP reply. Only the header fields are read, not the MIME structure; the
+// row is filled by moves, as a braced list would copy every string in it.
 nlohmann::json headerElement(int number, bool stored, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text.append(line).append("\r\n");
-    const mime::TMimeMessage message = mime::TMimeMessage::Parse(text);
-    mime::TMessageFields fields = mime::ReadMessageFields(message.Top());
-    return nlohmann::json{{listing::kNumber, number},
-                          {listing::kRead, stored ? 1 : 0},
-                          {listing::kReceive, 0},
-                          {listing::kDelete, 0},
-                          {listing::kFromMail, std::move(fields.from)},
-                          {listing::kToMail, std::string(mime::TrimBlanks(mime::RenderCommaList(fields.to)))},
-                          {listing::kSubject, std::move(fields.subject)}};
+    mime::TMimePart top;
+    top.headers = mime::ReadHeaderLines(lines);
+    mime::TMessageFields fields = mime::ReadMessageFields(top);
+    nlohmann::json row = nlohmann::json::object();
+    row[listing::kNumber] = number;
+    row[listing::kRead] = stored ? 1 : 0;
+    row[listing::kReceive] = 0;
+    row[listing::kDelete] = 0;
+    row[listing::kFromMail] = std::move(fields.from);
+    row[listing::kToMail] = std::string(mime::TrimBlanks(mime::RenderCommaList(fields.to)));
+    row[listing::kSubject] = std::move(fields.subject);
+    return row;
 }
 
 }  // namespace

@@ -20,6 +20,17 @@ std::string field(const TMimePart& part, std::string_view name) {
     return f ? f->value : "<none>";
 }
 
+// The text's lines without their ends, as a POP3 reply hands them over.
+std::vector<std::string> linesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        lines.emplace_back(text.substr(0, nl));
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    }
+    return lines;
+}
+
 TEST(MimeHeaders, ContinuationRules) {
     struct Case {
         const char* name;
@@ -42,6 +53,10 @@ TEST(MimeHeaders, ContinuationRules) {
         SCOPED_TRACE(c.name);
         TMimeMessage m = TMimeMessage::ParseCopy(test::Crlf(c.text));
         EXPECT_EQ(field(m.Top(), c.field), c.value);
+        // The header-only reader a listing uses follows the same rules.
+        TMimePart headersOnly;
+        headersOnly.headers = ReadHeaderLines(linesOf(c.text));
+        EXPECT_EQ(field(headersOnly, c.field), c.value);
     }
 }
 
