@@ -38,7 +38,7 @@ std::int64_t AddFolder(db::Connection& db, std::int64_t parentId, const std::str
     return id;
 }
 
-std::int64_t AddMessage(db::Connection& db, std::int64_t folderId, const MessageSpec& spec) {
+std::int64_t AddMessage(db::Connection& db, std::int64_t folderId, const SampleMessage& sample) {
     db::Transaction tr(db);
     std::int64_t id = 0;
     {
@@ -47,17 +47,17 @@ std::int64_t AddMessage(db::Connection& db, std::int64_t folderId, const Message
                         "readflag, lines, msgbody) values (gen_id(gen_zolt$messages_id, 1), :f, :fr, :t, :s, :n, "
                         "current_timestamp, :r, :l, :b) returning id");
         q.SetInt("f", folderId)
-            .SetText("fr", W(spec.from))
-            .SetText("t", W(spec.to))
-            .SetText("s", W(spec.subject))
-            .SetInt("n", static_cast<std::int64_t>(spec.lines.size()))
-            .SetInt("r", spec.readFlag)
-            .SetText("l", spec.lines)
-            .SetText("b", W(spec.body))
+            .SetText("fr", W(sample.from))
+            .SetText("t", W(sample.to))
+            .SetText("s", W(sample.subject))
+            .SetInt("n", static_cast<std::int64_t>(sample.lines.size()))
+            .SetInt("r", sample.readFlag)
+            .SetText("l", sample.lines)
+            .SetText("b", W(sample.body))
             .Execute();
         id = q.Field("ID").AsInt64();
     }
-    for (int i = 0; i < spec.attachments; ++i) {
+    for (int i = 0; i < sample.attachments; ++i) {
         db::Statement a(tr, "insert into ZOLT$ATTCHS (MESSAGE_ID, FILENAME, DATA) values (:m, :n, :d)");
         a.SetInt("m", id).SetText("n", "file" + std::to_string(i) + ".bin").SetText("d", "data").Execute();
     }

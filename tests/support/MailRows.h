@@ -17,7 +17,7 @@ std::int64_t FolderOf(db::Connection& db, std::int64_t boxId, int folderType);
 // A user folder under parentId (UTF-8 caption).
 std::int64_t AddFolder(db::Connection& db, std::int64_t parentId, const std::string& caption, int sorting = 0);
 
-struct MessageSpec {
+struct SampleMessage {
     std::string subject;  // UTF-8 source text
     std::string from = "sender@example.com";
     std::string to = "rcpt@example.com\r\n";
@@ -26,7 +26,7 @@ struct MessageSpec {
     std::string lines = {};  // the raw message (LINES), as is
     std::string body = {};   // MSGBODY (UTF-8)
 };
-std::int64_t AddMessage(db::Connection& db, std::int64_t folderId, const MessageSpec& spec);
+std::int64_t AddMessage(db::Connection& db, std::int64_t folderId, const SampleMessage& sample);
 
 // A rule filed under folderId for the mailbox (UTF-8 caption). Returns its id.
 std::int64_t AddRule(db::Connection& db, std::int64_t boxId, std::int64_t folderId, const std::string& caption,
