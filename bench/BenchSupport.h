@@ -11,6 +11,8 @@
 #include <string>
 
 #include "db/Connection.h"
+#include "db/FirebirdEnvironment.h"
+#include "store/Store.h"
 #include "transport/MailBox.h"
 
 namespace qb::bench {
@@ -37,6 +39,31 @@ inline std::map<std::string, std::string> StartServers(const std::string& folder
 
 inline void StopServers(const std::string& folder) {
     RunCommand(std::string(QB_SOURCE_DIR) + "/tests/servers/stop " + folder + " >/dev/null 2>&1");
+}
+
+// A new embedded store ZOLT.FDB in `folder`, with the engine's root beside it; the
+// parameters to open it.
+inline db::ConnectionParams CreateBenchStore(const std::string& folder) {
+    db::SetFirebirdRoot(folder + "/firebird");
+    db::ConnectionParams params;
+    params.database = folder + "/ZOLT.FDB";
+    params.password = "plumtree7";
+    store::CreateStore(params);
+    return params;
+}
+
+// A new mailbox sending through the loopback Exim of `env` with STARTTLS and a login.
+inline int64_t CreateSendingMailbox(db::Connection& db, std::map<std::string, std::string>& env,
+                                    const std::string& email = {}) {
+    TBoxProperties box;
+    box.Caption = "bench";
+    box.Email = email;
+    box.Server.SMTPHost = "127.0.0.1";
+    box.Server.SMTPPort = env["QB_SMTP_PORT"];
+    box.Server.SMTPAutoTLS = true;
+    box.Server.User = env["QB_SMTP_USER"];
+    box.Server.Password = env["QB_SMTP_PASSWORD"];
+    return CreateMailbox(db, box);
 }
 
 // A new mailbox receiving from 127.0.0.1:port (protocol 0 POP3, 1 IMAP); its id.

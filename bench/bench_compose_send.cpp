@@ -26,8 +26,6 @@
 
 #include "BenchSupport.h"
 #include "db/Connection.h"
-#include "db/FirebirdEnvironment.h"
-#include "store/Store.h"
 #include "text/Cp1251.h"
 #include "transport/MailBox.h"
 #include "transport/MailClient.h"
@@ -52,11 +50,7 @@ int main(int argc, char** argv) {
     const std::string servers = work + "/servers";
     auto env = qb::bench::StartServers(servers);
 
-    qb::db::SetFirebirdRoot(work + "/firebird");
-    qb::db::ConnectionParams params;
-    params.database = work + "/ZOLT.FDB";
-    params.password = "plumtree7";
-    qb::store::CreateStore(params);
+    qb::db::ConnectionParams params = qb::bench::CreateBenchStore(work);
     qb::db::Connection db(params);
 
     QApplication app(argc, argv);
@@ -65,17 +59,7 @@ int main(int argc, char** argv) {
     client.MainThread = &mainThread;
     client.Database = &db;
     client.TlsCaFile = env["QB_TEST_CA"];
-    {
-        qb::TBoxProperties box;
-        box.Caption = "bench";
-        box.Email = "bench@example.test";
-        box.Server.SMTPHost = "127.0.0.1";
-        box.Server.SMTPPort = env["QB_SMTP_PORT"];
-        box.Server.SMTPAutoTLS = true;
-        box.Server.User = env["QB_SMTP_USER"];
-        box.Server.Password = env["QB_SMTP_PASSWORD"];
-        client.BoxId = qb::CreateMailbox(db, box);
-    }
+    client.BoxId = qb::bench::CreateSendingMailbox(db, env, "bench@example.test");
     std::string error;
     if (!client.LoadBoxSettings(error)) {
         std::cerr << qb::Cp1251ToUtf8(error) << "\n";

@@ -27,8 +27,6 @@
 
 #include "BenchSupport.h"
 #include "db/Connection.h"
-#include "db/FirebirdEnvironment.h"
-#include "store/Store.h"
 #include "transport/MailClient.h"
 #include "transport/Pop3Client.h"
 #include "ui/base/QtMainThread.h"
@@ -124,11 +122,7 @@ int main(int argc, char** argv) {
     FillMaildir(env["QB_MAIL_HOMES"] + "/bench/Maildir", std::stoi(env["QB_MAIL_UID"]), count);
     const std::string port = env["QB_POP3_PLAIN_PORT"];
 
-    qb::db::SetFirebirdRoot(work + "/firebird");
-    qb::db::ConnectionParams params;
-    params.database = work + "/ZOLT.FDB";
-    params.password = "plumtree7";
-    qb::store::CreateStore(params);
+    qb::db::ConnectionParams params = qb::bench::CreateBenchStore(work);
     qb::db::Connection db(params);
 
     QApplication app(argc, argv);

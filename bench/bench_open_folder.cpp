@@ -25,12 +25,10 @@
 
 #include "BenchSupport.h"
 #include "db/Connection.h"
-#include "db/FirebirdEnvironment.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "mail/FoldersData.h"
 #include "mail/MessageList.h"
-#include "store/Store.h"
 #include "transport/MailBox.h"
 #include "ui/mail/FolderTree.h"
 #include "ui/mail/FolderTreeModel.h"
@@ -112,11 +110,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     fs::remove_all(work);
     fs::create_directories(work);
-    qb::db::SetFirebirdRoot(work + "/firebird");
-    qb::db::ConnectionParams params;
-    params.database = work + "/ZOLT.FDB";
-    params.password = "plumtree7";
-    qb::store::CreateStore(params);
+    qb::db::ConnectionParams params = qb::bench::CreateBenchStore(work);
     qb::db::Connection db(params);
     qb::TBoxProperties box;
     box.Caption = "bench";

@@ -19,8 +19,6 @@
 
 #include "BenchSupport.h"
 #include "db/Connection.h"
-#include "db/FirebirdEnvironment.h"
-#include "store/Store.h"
 #include "transport/MailClient.h"
 #include "text/Cp1251.h"
 
@@ -71,11 +69,7 @@ int main(int argc, char** argv) {
     int uid = std::stoi(env["QB_MAIL_UID"]);
     if (chown(file.c_str(), uid, uid) != 0) throw std::runtime_error("chown");
 
-    qb::db::SetFirebirdRoot(work + "/firebird");
-    qb::db::ConnectionParams params;
-    params.database = work + "/ZOLT.FDB";
-    params.password = "plumtree7";
-    qb::store::CreateStore(params);
+    qb::db::ConnectionParams params = qb::bench::CreateBenchStore(work);
     if (const char* pages = std::getenv("QB_BENCH_CACHE_PAGES")) params.cachePages = std::atoi(pages);
     qb::db::Connection db(params);
     const int64_t boxId = qb::bench::CreateReceivingMailbox(db, "big", env["QB_POP3_PLAIN_PORT"], 0, "bench", "pw-bench");

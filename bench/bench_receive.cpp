@@ -25,8 +25,6 @@
 
 #include "BenchSupport.h"
 #include "db/Connection.h"
-#include "db/FirebirdEnvironment.h"
-#include "store/Store.h"
 #include "transport/MailClient.h"
 
 namespace fs = std::filesystem;
@@ -148,11 +146,7 @@ int main(int argc, char** argv) {
     const char* peerName = imap ? "mbsync" : "mpop";
 
     // Our receive into a fresh store.
-    qb::db::SetFirebirdRoot(work + "/firebird");
-    qb::db::ConnectionParams params;
-    params.database = work + "/ZOLT.FDB";
-    params.password = "plumtree7";
-    qb::store::CreateStore(params);
+    qb::db::ConnectionParams params = qb::bench::CreateBenchStore(work);
     // For comparison only: the same receive without synchronous page writes.
     if (const char* async = std::getenv("QB_BENCH_ASYNC"); async && *async == '1')
         qb::bench::RunCommand("FIREBIRD=" + work + "/firebird gfix -write async -user sysdba " + params.database);

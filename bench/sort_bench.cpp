@@ -22,13 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
-#include "db/FirebirdEnvironment.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "rules/FilterEngine.h"
 #include "rules/RuleDryRun.h"
-#include "store/Store.h"
 #include "text/Cp1251.h"
 #include "transport/MailBox.h"
 #include "transport/MessageImport.h"
@@ -227,11 +226,7 @@ int main(int argc, char** argv) {
     fs::create_directories(work + "/maildir/new");
     fs::create_directories(work + "/maildir/tmp");
 
-    qb::db::SetFirebirdRoot(work + "/firebird");
-    qb::db::ConnectionParams params;
-    params.database = work + "/ZOLT.FDB";
-    params.password = "plumtree7";
-    qb::store::CreateStore(params);
+    qb::db::ConnectionParams params = qb::bench::CreateBenchStore(work);
     qb::db::Connection db(params);
 
     qb::TBoxProperties properties;
