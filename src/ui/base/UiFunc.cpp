@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -98,6 +99,13 @@ void TrySetFocus(QWidget* control) {
 void SetTreeItemHeight(QTreeView* tree, int height) {
     tree->setUniformRowHeights(true);
     tree->setItemDelegate(new FixedHeightDelegate(height, tree));
+}
+
+QHBoxLayout* DialogButtonRow(std::initializer_list<QWidget*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* button : buttons) row->addWidget(button);
+    return row;
 }
 
 }  // namespace qb::ui

@@ -4,8 +4,10 @@
 // (UTF-8) paths.
 
 #include <memory>
+#include <initializer_list>
 #include <string>
 
+class QHBoxLayout;
 class QMessageBox;
 class QTreeView;
 class QWidget;
@@ -50,6 +52,9 @@ bool BrowseForFolder(QWidget* owner, const std::string& start, std::string& fold
 
 // Gives the control the input focus; a missing, hidden or disabled control is ignored.
 void TrySetFocus(QWidget* control);
+
+// A dialog's row of closing buttons, kept to the right in the order given.
+QHBoxLayout* DialogButtonRow(std::initializer_list<QWidget*> buttons);
 
 // Makes every row of the tree `height` pixels high.
 void SetTreeItemHeight(QTreeView* tree, int height);

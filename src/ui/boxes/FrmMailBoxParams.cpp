@@ -80,11 +80,7 @@ TfrmMailBoxParams::TfrmMailBoxParams(QWidget* parent) : QDialog(parent) {
     auto* pages = new QHBoxLayout;
     pages->addWidget(lbSections);
     pages->addWidget(pcParams, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnApply);
+    auto* buttons = DialogButtonRow({btnOk, btnCancel, btnApply});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(pages, 1);
     layout->addLayout(buttons);

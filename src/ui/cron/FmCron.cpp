@@ -6,6 +6,7 @@
 
 #include "ui/base/Named.h"
 #include "ui/base/QtText.h"
+#include "ui/base/UiFunc.h"
 #include "ui/cron/FrCronDesigner.h"
 
 namespace qb::ui {
@@ -20,10 +21,7 @@ TfmCron::TfmCron(QWidget* owner) : QDialog(owner) {
     agbtOk->setDefault(true);
     connect(agbtOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(agbtClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(agbtOk);
-    buttons->addWidget(agbtClose);
+    auto* buttons = DialogButtonRow({agbtOk, agbtClose});
     auto* root = new QVBoxLayout(this);
     root->addWidget(frCronDesigner1, 1);
     root->addLayout(buttons);

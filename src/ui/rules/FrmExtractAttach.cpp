@@ -49,10 +49,7 @@ TfrmExtractAttach::TfrmExtractAttach(QWidget* owner) : QDialog(owner) {
     auto* path = new QHBoxLayout;
     path->addWidget(edBoxPath, 1);
     path->addWidget(btnBrowsePath);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    auto* buttons = DialogButtonRow({btnOk, btnCancel});
     auto* root = new QVBoxLayout(this);
     root->addWidget(new QLabel(U("Папка назначения")));
     root->addLayout(path);

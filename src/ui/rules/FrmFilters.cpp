@@ -36,11 +36,7 @@ TfrmFilters::TfrmFilters(QWidget* owner) : QDialog(owner) {
     connect(btnCancel, &QPushButton::clicked, this, &TfrmFilters::btnCancelClick);
     connect(btnApply, &QPushButton::clicked, this, &TfrmFilters::btnApplyClick);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnApply);
+    auto* buttons = DialogButtonRow({btnOk, btnCancel, btnApply});
     auto* root = new QVBoxLayout(this);
     root->addWidget(frameFilters, 1);
     root->addLayout(buttons);

@@ -13,6 +13,7 @@
 #include "rules/PickerFolders.h"
 #include "ui/base/Named.h"
 #include "ui/base/QtText.h"
+#include "ui/base/UiFunc.h"
 
 namespace qb::ui {
 
@@ -67,10 +68,7 @@ TfrmMoveAndCopy::TfrmMoveAndCopy(QWidget* owner) : QDialog(owner) {
         if (item && treeFolders->hasFocus()) treeFoldersClick(item);
     });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    auto* buttons = DialogButtonRow({btnOk, btnCancel});
     auto* root = new QVBoxLayout(this);
     root->addWidget(new QLabel(U("Папка назначения")));
     root->addWidget(edBoxPath);
